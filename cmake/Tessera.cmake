@@ -94,9 +94,9 @@ if(TESSERA_SIGN_CERT OR TESSERA_SIGN_KEY)
 endif()
 
 # tessera_release_program(TARGET [NO_LTO]): a program that is shipped: linked
-# with link-time optimisation (unless NO_LTO) and stripped, with the win32
-# thread model's runtime, checked for foreign DLLs, and signed when the build
-# signs.
+# with link-time optimisation and the small runtime's error paths (unless
+# NO_LTO: the publisher's console tool) and stripped, with the win32 thread
+# model's runtime, checked for foreign DLLs, and signed when the build signs.
 function(tessera_release_program target)
   cmake_parse_arguments(P "NO_LTO" "" "" ${ARGN})
   # The runtime's folder ahead of the compiler's own; -no-pthread drops the
@@ -106,6 +106,9 @@ function(tessera_release_program target)
     # After the -fno-lto of every link. One partition: with several, mingw-w64's
     # GCC 12 stops with an internal compiler error.
     target_link_options(${target} PRIVATE -flto -flto-partition=one)
+    # Last, so that it is searched before the standard library; a program
+    # that throws nothing takes none of it.
+    target_link_libraries(${target} PRIVATE small_runtime)
   endif()
   tessera_check_imports(${target})
   if(NOT TESSERA_SIGN_CERT)

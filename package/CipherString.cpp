@@ -1,23 +1,16 @@
 // Cipher strings: a plain header of salt and selectors, the vector for a block
 // cipher, then the enciphered UTF-16LE text in Base64.
 #include <algorithm>
-#include <random>
 #include <vector>
 
+#include "package/CipherStringLayout.h"
 #include "package/Package.h"
 #include "support/Errors.h"
 #include "support/Text.h"
 
-namespace {
+using namespace cipher_string_layout;
 
-constexpr std::size_t kSaltUnits = 8;
-constexpr std::size_t kHeaderUnits = 10;
-constexpr std::size_t kCipherCode = 3;  // code(4) - code(9)
-constexpr std::size_t kHashCode = 4;    // code(5) - code(10)
-constexpr int kLastCipher = 8;
-constexpr int kLastHash = 4;
-constexpr char16_t kFirstPrintable = 0x20;
-constexpr char16_t kLastPrintable = 0x7E;
+namespace {
 
 // Bytes that must not outlive the call.
 class TSecret {
@@ -89,14 +82,6 @@ char16_t SelectorCode(char16_t saltUnit, int selector, int last, const std::u16s
                         u"\" is too low to carry " + what + u" selector " + IntToStr(selector));
   }
   return code;
-}
-
-std::u16string RandomText(std::size_t length, char16_t lowest) {
-  std::random_device source;
-  std::uniform_int_distribution<int> pick(lowest, kLastPrintable);
-  std::u16string text(length, u' ');
-  for (char16_t& unit : text) unit = static_cast<char16_t>(pick(source));
-  return text;
 }
 
 }  // namespace
@@ -183,14 +168,4 @@ std::u16string EncryptCipherString(std::u16string_view plainText, std::u16string
 
 std::size_t InitVectorLength(int cipherSelector) {
   return BlockBytes(*CreateCipher(cipherSelector));
-}
-
-std::u16string RandomPrintable(std::size_t length) { return RandomText(length, kFirstPrintable); }
-
-std::u16string RandomSalt() {
-  std::u16string salt = RandomPrintable(kSaltUnits);
-  const std::u16string selectorRoom = RandomText(2, kFirstPrintable + kLastCipher);
-  salt[kCipherCode] = selectorRoom[0];
-  salt[kHashCode] = selectorRoom[1];
-  return salt;
 }

@@ -1,8 +1,8 @@
 // Hand-overs from other threads to the main thread.
 #include "support/Synchronize.h"
 
-#include <deque>
 #include <exception>
+#include <list>
 
 #include "support/Errors.h"
 #include "support/Win32.h"
@@ -28,7 +28,7 @@ const DWORD gMainThreadId = MainThreadIdWithQueue();
 // the globals have gone; the system then ends that thread.
 struct TWaiting {
   win::TCriticalSection lock;
-  std::deque<THandOver*> handOvers;
+  std::list<THandOver*> handOvers;
 };
 TWaiting& Waiting() {
   static TWaiting& waiting = *new TWaiting;

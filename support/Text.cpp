@@ -11,8 +11,18 @@ void RaiseListError(std::int64_t index) {
 }
 
 std::u16string IntToStr(std::int64_t value) {
-  std::string digits = std::to_string(value);
-  return std::u16string(digits.begin(), digits.end());
+  // From the magnitude as unsigned, which the lowest value also has.
+  std::uint64_t magnitude = static_cast<std::uint64_t>(value);
+  if (value < 0) magnitude = 0 - magnitude;
+  char16_t digits[20];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char16_t>(u'0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  std::u16string text(value < 0 ? 1 : 0, u'-');
+  while (count > 0) text += digits[--count];
+  return text;
 }
 
 namespace {

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <climits>
 #include <list>
-#include <set>
 
 #include "support/Errors.h"
 #include "support/Text.h"
@@ -17,11 +16,12 @@ namespace {
 
 constexpr wchar_t kObjectProperty[] = L"ToolkitControl";
 
-// Our own window classes leave everything to the control's WndProc.
+// Our own window classes leave everything to the control's WndProc. The
+// system knows which are registered already.
 void RegisterOwnClass(const wchar_t* name) {
-  static std::set<std::wstring> registered;
-  if (!registered.insert(name).second) return;
   HINSTANCE instance = GetModuleHandleW(nullptr);
+  WNDCLASSEXW existing{sizeof existing};
+  if (GetClassInfoExW(instance, name, &existing)) return;
   WNDCLASSEXW cls{};
   cls.cbSize = sizeof cls;
   cls.lpfnWndProc = DefWindowProcW;
@@ -317,13 +317,17 @@ void TControl::SetTabOrder(int order) {
   if (fParent) fParent->ArrangeTabOrder();
 }
 
-// The Tab key follows the z-order of the siblings.
+// The Tab key follows the z-order of the siblings: by tab order, those
+// without one last, equals as they came. Each goes in after its equals; a
+// form has few controls.
 void TControl::ArrangeTabOrder() {
-  std::vector<TControl*> ordered = fChildren;
-  std::stable_sort(ordered.begin(), ordered.end(), [](const TControl* a, const TControl* b) {
-    const auto key = [](const TControl* c) { return c->fTabOrder < 0 ? INT_MAX : c->fTabOrder; };
-    return key(a) < key(b);
-  });
+  const auto key = [](const TControl* c) { return c->fTabOrder < 0 ? INT_MAX : c->fTabOrder; };
+  std::vector<TControl*> ordered;
+  for (TControl* child : fChildren) {
+    const auto after = std::upper_bound(ordered.begin(), ordered.end(), key(child),
+                                        [&](int k, const TControl* c) { return k < key(c); });
+    ordered.insert(after, child);
+  }
   HWND previous = HWND_TOP;
   for (const TControl* child : ordered) {
     SetWindowPos(child->fHandle, previous, 0, 0, 0, 0,

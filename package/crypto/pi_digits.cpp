@@ -4,8 +4,9 @@
 
 #include <algorithm>
 #include <array>
-#include <stdexcept>
 #include <vector>
+
+#include "support/Errors.h"
 
 namespace pi_digits {
 namespace {
@@ -81,7 +82,7 @@ Words Compute() {
 }  // namespace
 
 std::span<const std::uint32_t> FractionWords(std::size_t count) {
-  if (count > kMaxWords) throw std::length_error("pi_digits::FractionWords: count too large");
+  if (count > kMaxWords) RaiseListError(static_cast<std::int64_t>(count));
   static const Words fraction = Compute();
   return std::span<const std::uint32_t>(fraction).first(count);
 }

@@ -15,8 +15,8 @@ inline constexpr std::size_t kMaxWords = 18 + 4 * 256;
 
 // The first count 32-bit words of the fractional part of pi, most
 // significant first (0x243F6A88, 0x85A308D3, ...). Computed on the first call
-// and kept; safe to call from several threads. Raises std::length_error for
-// a count above kMaxWords.
+// and kept; safe to call from several threads. Raises EListError for a
+// count above kMaxWords.
 std::span<const std::uint32_t> FractionWords(std::size_t count);
 
 }  // namespace pi_digits

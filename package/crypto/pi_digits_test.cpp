@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
+#include "support/Errors.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ TEST(PiDigits, ShorterRequestsArePrefixes) {
 }
 
 TEST(PiDigits, RefusesMoreThanKept) {
-  EXPECT_THROW(pi_digits::FractionWords(pi_digits::kMaxWords + 1), std::length_error);
+  EXPECT_THROW(pi_digits::FractionWords(pi_digits::kMaxWords + 1), EListError);
 }
 
 }  // namespace
