@@ -37,7 +37,7 @@ class TRuntimeError : public std::exception {
         while (count) put(digits[--count]);
         p += 2;
       } else if (p[1] == 's') {
-        for (const char* s = va_arg(args, const char*); *s; ++s) put(*s);
+        for (const char* s = va_arg(args, const char*); s && *s; ++s) put(*s);
         ++p;
       } else {
         put('%');

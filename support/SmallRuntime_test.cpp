@@ -68,6 +68,7 @@ TEST(SmallRuntime, MessagesFillNumbersAndTextsAndStayBounded) {
       {"(which is %zu)", 0, "", "(which is 0)"},
       {"%zu", SIZE_MAX, "", std::to_string(SIZE_MAX)},
       {"50% off", 0, "", "50% off"},
+      {"[%s]", 0, nullptr, "[]"},
       {"%zu %s", 7, longText.c_str(), "7 " + longText.substr(0, 253)},
   };
   for (const TFormatCase& c : cases) {
