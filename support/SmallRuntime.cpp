@@ -6,8 +6,9 @@
 // (some 45 KB on x86_64, 80 KB on i686), since the linker keeps each unwind
 // table and with it every function that a loaded object holds. These
 // definitions take the helpers' place: the same messages, thrown as a
-// std::exception that holds its text. The linker stops with "multiple
-// definition" should a new library version add a helper that is not here.
+// std::exception that holds its text. Should a new library version add a
+// helper that is not here, the library's object comes back, silently; the
+// setup's size check is what then fails.
 #include <cstdarg>
 #include <cstddef>
 #include <cstdlib>
