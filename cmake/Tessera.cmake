@@ -106,8 +106,8 @@ function(tessera_release_program target)
     # After the -fno-lto of every link. One partition: with several, mingw-w64's
     # GCC 12 stops with an internal compiler error.
     target_link_options(${target} PRIVATE -flto -flto-partition=one)
-    # Last, so that it is searched before the standard library; a program
-    # that throws nothing takes none of it.
+    # A library, so that a program that throws nothing takes none of it; the
+    # compiler adds the standard library after every library of the link.
     target_link_libraries(${target} PRIVATE small_runtime)
   endif()
   tessera_check_imports(${target})
