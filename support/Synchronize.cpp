@@ -9,6 +9,33 @@
 
 namespace {
 
+// A lock for data that threads share. Windows' own, so that the programs
+// need no thread library (whose builds may import what older systems lack).
+class TCriticalSection {
+ public:
+  TCriticalSection() { InitializeCriticalSection(&fSection); }
+  ~TCriticalSection() { DeleteCriticalSection(&fSection); }
+  TCriticalSection(const TCriticalSection&) = delete;
+  TCriticalSection& operator=(const TCriticalSection&) = delete;
+
+  // Holds the lock while it lives.
+  class TLock {
+   public:
+    explicit TLock(TCriticalSection& section) : fSection(section.fSection) {
+      EnterCriticalSection(&fSection);
+    }
+    ~TLock() { LeaveCriticalSection(&fSection); }
+    TLock(const TLock&) = delete;
+    TLock& operator=(const TLock&) = delete;
+
+   private:
+    CRITICAL_SECTION& fSection;
+  };
+
+ private:
+  CRITICAL_SECTION fSection;
+};
+
 struct THandOver {
   const std::function<void()>* fn;
   HANDLE done;
@@ -27,7 +54,7 @@ const DWORD gMainThreadId = MainThreadIdWithQueue();
 // Never destroyed: a thread may still hand over while the program ends, after
 // the globals have gone; the system then ends that thread.
 struct TWaiting {
-  win::TCriticalSection lock;
+  TCriticalSection lock;
   std::list<THandOver*> handOvers;
 };
 TWaiting& Waiting() {
@@ -37,7 +64,7 @@ TWaiting& Waiting() {
 
 THandOver* NextHandOver() {
   TWaiting& waiting = Waiting();
-  const win::TCriticalSection::TLock lock(waiting.lock);
+  const TCriticalSection::TLock lock(waiting.lock);
   if (waiting.handOvers.empty()) return nullptr;
   THandOver* next = waiting.handOvers.front();
   waiting.handOvers.pop_front();
@@ -62,7 +89,7 @@ void Synchronize(const std::function<void()>& fn) {
   THandOver handOver{&fn, done.Get()};
   {
     TWaiting& waiting = Waiting();
-    const win::TCriticalSection::TLock lock(waiting.lock);
+    const TCriticalSection::TLock lock(waiting.lock);
     waiting.handOvers.push_back(&handOver);
   }
   PostThreadMessageW(gMainThreadId, WM_NULL, 0, 0);

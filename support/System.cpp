@@ -1,10 +1,11 @@
-// The application title, the information box, drives, the system directory
-// and the system's error texts.
+// The application title, the information box, drives and the system
+// directory.
 #include "support/System.h"
 
 #include <vector>
 
 #include "support/Format.h"
+#include "support/ModalOwner.h"
 #include "support/Win32.h"
 
 namespace {
@@ -19,31 +20,6 @@ std::u16string& Title() {
 const std::u16string& ApplicationTitle() { return Title(); }
 
 void SetApplicationTitle(std::u16string title) { Title() = std::move(title); }
-
-namespace {
-
-// A window of no size, such as the one that holds the application's taskbar
-// entry, shows nothing that the box could belong to.
-bool ShowsItself(HWND window) {
-  RECT bounds;
-  return IsWindowVisible(window) && IsWindowEnabled(window) && GetWindowRect(window, &bounds) &&
-         !IsRectEmpty(&bounds);
-}
-
-BOOL CALLBACK TakeUsableWindow(HWND window, LPARAM found) {
-  if (!ShowsItself(window)) return TRUE;
-  *reinterpret_cast<HWND*>(found) = window;
-  return FALSE;
-}
-
-}  // namespace
-
-HWND win::ModalOwner() {
-  if (const HWND active = GetActiveWindow()) return active;
-  HWND found = nullptr;
-  EnumThreadWindows(GetCurrentThreadId(), TakeUsableWindow, reinterpret_cast<LPARAM>(&found));
-  return found;
-}
 
 void ShowInfoBox(const std::u16string& text, const std::u16string& caption) {
   const std::u16string shown = ChooseStr(caption.empty(), ApplicationTitle(), caption);
@@ -84,13 +60,4 @@ std::u16string GetSystemDir() {
   }
   if (length == 0) return {};
   return win::FromWide(buffer.data()) + u"\\";
-}
-
-std::u16string win::SysErrorMessage(DWORD code) {
-  wchar_t buffer[256];
-  DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ARGUMENT_ARRAY,
-      nullptr, code, 0, buffer, 256, nullptr);
-  while (length > 0 && (buffer[length - 1] <= L' ' || buffer[length - 1] == L'.')) --length;
-  return win::FromWide(buffer, length);
 }

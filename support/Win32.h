@@ -1,6 +1,6 @@
 // The helpers of every Windows source: text at the Win32 boundary, owners of
-// handles and COM references, the system's error texts, registry reads, a
-// lock, files, and the owner of a box that is modal to the application.
+// handles and COM references and the system's error texts; for now also DLL
+// loading and the folders written without following links.
 #pragma once
 
 #include <windows.h>
@@ -9,8 +9,6 @@
 #include <string>
 #include <string_view>
 #include <utility>
-
-#include "support/Registry.h"
 
 namespace win {
 
@@ -26,14 +24,17 @@ inline std::u16string FromWide(const wchar_t* text, std::size_t length) {
   return {reinterpret_cast<const char16_t*>(text), length};
 }
 
-// Owns a handle and closes it with Close when it goes.
+// Owns a handle and closes it with Close when it goes; moving hands it on.
 template <class Handle, auto Close>
 class TOwned {
  public:
   TOwned() = default;
   explicit TOwned(Handle handle) : fHandle(handle) {}
-  TOwned(const TOwned&) = delete;
-  TOwned& operator=(const TOwned&) = delete;
+  TOwned(TOwned&& other) noexcept : fHandle(std::exchange(other.fHandle, nullptr)) {}
+  TOwned& operator=(TOwned&& other) noexcept {
+    Reset(std::exchange(other.fHandle, nullptr));
+    return *this;
+  }
   ~TOwned() { Reset(); }
 
   Handle Get() const noexcept { return fHandle; }
@@ -50,16 +51,20 @@ class TOwned {
   Handle fHandle = nullptr;
 };
 
-using TRegKey = TOwned<HKEY, &RegCloseKey>;
 using TKernelHandle = TOwned<HANDLE, &CloseHandle>;
 
-// Holds one COM reference.
+// Holds one COM reference; moving hands it on.
 template <class Interface>
 class TComPtr {
  public:
   TComPtr() = default;
-  TComPtr(const TComPtr&) = delete;
-  TComPtr& operator=(const TComPtr&) = delete;
+  TComPtr(TComPtr&& other) noexcept : fPtr(std::exchange(other.fPtr, nullptr)) {}
+  TComPtr& operator=(TComPtr&& other) noexcept {
+    Interface* const taken = std::exchange(other.fPtr, nullptr);
+    if (fPtr) fPtr->Release();
+    fPtr = taken;
+    return *this;
+  }
   ~TComPtr() {
     if (fPtr) fPtr->Release();
   }
@@ -76,17 +81,6 @@ class TComPtr {
 // The system's text for an error code, trimmed of trailing blanks, line
 // breaks and full stops; empty when the system has none.
 std::u16string SysErrorMessage(DWORD code);
-
-// The predefined key of a root given as its 32-bit handle value, sign-extended
-// as the HKEY_* constants are on 64-bit Windows.
-inline HKEY RootKey(TRegRoot root) {
-  return reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(static_cast<LONG>(root)));
-}
-
-// A string value of an opened key: the text up to its first null, not
-// expanded; empty when the value is missing or has no data. Another type
-// raises "Invalid data type for '%s'".
-std::u16string ReadStringValue(HKEY key, const std::u16string& valueName);
 
 // A file, not a directory, is there.
 inline bool FileExists(const std::u16string& path) {
@@ -171,37 +165,5 @@ bool DeleteWhenClosed(HANDLE handle);
 // The path that an open handle reached, links resolved ("\\?\C:\..."); empty
 // where the system cannot tell (before Vista).
 std::u16string FinalPath(HANDLE handle);
-
-// A lock for data that threads share. Windows' own, so that the programs
-// need no thread library (whose builds may import what older systems lack).
-class TCriticalSection {
- public:
-  TCriticalSection() { InitializeCriticalSection(&fSection); }
-  ~TCriticalSection() { DeleteCriticalSection(&fSection); }
-  TCriticalSection(const TCriticalSection&) = delete;
-  TCriticalSection& operator=(const TCriticalSection&) = delete;
-
-  // Holds the lock while it lives.
-  class TLock {
-   public:
-    explicit TLock(TCriticalSection& section) : fSection(section.fSection) {
-      EnterCriticalSection(&fSection);
-    }
-    ~TLock() { LeaveCriticalSection(&fSection); }
-    TLock(const TLock&) = delete;
-    TLock& operator=(const TLock&) = delete;
-
-   private:
-    CRITICAL_SECTION& fSection;
-  };
-
- private:
-  CRITICAL_SECTION fSection;
-};
-
-// The owner of a box that is modal to the application: its active window, or,
-// while another application is active, its visible and enabled top-level
-// window; an unowned box would leave the wizard usable behind it.
-HWND ModalOwner();
 
 }  // namespace win

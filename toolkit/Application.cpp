@@ -8,6 +8,7 @@
 #include <exception>
 
 #include "support/Errors.h"
+#include "support/ModalOwner.h"
 #include "support/Synchronize.h"
 #include "support/System.h"
 #include "support/Text.h"

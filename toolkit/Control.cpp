@@ -6,7 +6,7 @@
 
 #include <algorithm>
 #include <climits>
-#include <list>
+#include <vector>
 
 #include "support/Errors.h"
 #include "support/Text.h"
@@ -43,18 +43,14 @@ bool IsSystemClass(const wchar_t* name) {
 // Fonts live as long as the program; few distinct ones are ever asked for.
 HFONT FontHandle(const TFont& font) {
   struct TEntry {
-    TEntry(const TFont& font, HFONT handle) : font(font), handle(handle) {}
-    TEntry(const TEntry&) = delete;
-    TEntry& operator=(const TEntry&) = delete;
-    ~TEntry() { DeleteObject(handle); }
     TFont font;
-    HFONT handle;
+    win::TOwned<HFONT, &DeleteObject> handle;
   };
-  static std::list<TEntry> cache;
+  static std::vector<TEntry> cache;
   for (const TEntry& entry : cache) {
     if (entry.font.name == font.name && entry.font.size == font.size &&
         entry.font.bold == font.bold) {
-      return entry.handle;
+      return entry.handle.Get();
     }
   }
   // Points at 96 dots per inch, as the layout's pixel sizes are: at a larger
@@ -65,8 +61,8 @@ HFONT FontHandle(const TFont& font) {
   log.lfCharSet = DEFAULT_CHARSET;
   log.lfQuality = DEFAULT_QUALITY;
   lstrcpynW(log.lfFaceName, win::Wide(font.name), LF_FACESIZE);
-  cache.emplace_back(font, CreateFontIndirectW(&log));
-  return cache.back().handle;
+  cache.push_back({font, win::TOwned<HFONT, &DeleteObject>(CreateFontIndirectW(&log))});
+  return cache.back().handle.Get();
 }
 
 }  // namespace
