@@ -2,8 +2,8 @@
 
 #include <utility>
 
+#include "package/Extractor.h"
 #include "package/FileAccess.h"
-#include "package/Package.h"
 #include "payload/Product.h"
 #include "support/Format.h"
 #include "support/Registry.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "package/CipherString.h"
 #include "package/CipherStringLayout.h"
-#include "package/Package.h"
 #include "support/Errors.h"
 #include "support/Text.h"
 

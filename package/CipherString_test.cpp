@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <typeinfo>
 
-#include "package/Package.h"
+#include "package/CipherString.h"
+#include "package/RandomText.h"
 #include "support/Errors.h"
 #include "support/Text.h"
 

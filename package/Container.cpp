@@ -3,7 +3,7 @@
 #include "package/Container.h"
 
 #include "datatable/DataTable.h"
-#include "package/Package.h"
+#include "package/CipherString.h"
 #include "support/Errors.h"
 #include "support/Text.h"
 

@@ -30,3 +30,8 @@ std::unique_ptr<TDataTable> FileTableOf(std::u16string_view plainText);
 // convert column.
 std::unique_ptr<TDataTable> NewFileTable(const std::u16string& cipherString,
                                          const std::u16string& passPhrase);
+
+// The deciphered file table of a package (column 1 its convert column), or
+// null when the package holds nothing to extract.
+std::unique_ptr<TDataTable> LoadFileTable(const std::u16string& packageFile,
+                                          const std::u16string& passPhrase);

@@ -9,8 +9,8 @@
 
 #include "datatable/DataTable.h"
 #include "package/Container.h"
+#include "package/Extractor.h"
 #include "package/FileAccess.h"
-#include "package/Package.h"
 #include "support/Errors.h"
 #include "support/System.h"
 #include "support/Text.h"
@@ -298,35 +298,35 @@ TPackageSummary Extract(fileaccess::TReadFile& package, const std::u16string& de
   return {true, static_cast<std::int32_t>(plan.files.size()), plan.total};
 }
 
+// The folder of the files marked for the system directory when the caller
+// names none.
+std::u16string SystemFolder([[maybe_unused]] const std::u16string& destDir,
+                            const std::optional<std::u16string>& sysDir) {
+  if (sysDir) return *sysDir;
+#ifdef _WIN32
+  return GetSystemDir();
+#else
+  return destDir + u"System\\";
+#endif
+}
+
 }  // namespace
 
 void ExtractPackage(fileaccess::TReadFile& package, const std::u16string& destDir,
                     const std::u16string& passPhrase, const TExtractProgressEvent& onProgress,
-                    const std::u16string& sysDir) {
+                    const std::optional<std::u16string>& sysDir) {
   TDiskOutput output;
   output.MakeFolder(destDir, u"");
-  Extract(package, destDir, passPhrase, onProgress, sysDir, output);
+  Extract(package, destDir, passPhrase, onProgress, SystemFolder(destDir, sysDir), output);
 }
 
 void ExtractPackage(const std::u16string& packageFile, const std::u16string& destDir,
                     const std::u16string& passPhrase, const TExtractProgressEvent& onProgress,
-                    const std::u16string& sysDir) {
+                    const std::optional<std::u16string>& sysDir) {
   // The destination is made before the package is opened.
   TDiskOutput().MakeFolder(destDir, u"");
   ExtractPackage(*fileaccess::OpenRead(packageFile), destDir, passPhrase, onProgress, sysDir);
 }
-
-#ifdef _WIN32
-void ExtractPackage(fileaccess::TReadFile& package, const std::u16string& destDir,
-                    const std::u16string& passPhrase, const TExtractProgressEvent& onProgress) {
-  ExtractPackage(package, destDir, passPhrase, onProgress, GetSystemDir());
-}
-
-void ExtractPackage(const std::u16string& packageFile, const std::u16string& destDir,
-                    const std::u16string& passPhrase, const TExtractProgressEvent& onProgress) {
-  ExtractPackage(packageFile, destDir, passPhrase, onProgress, GetSystemDir());
-}
-#endif
 
 void CheckFileTableRow(TRow& row, int index) { PlanFile(row, index, u"", u""); }
 

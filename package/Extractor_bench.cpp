@@ -19,7 +19,10 @@
 #include <vector>
 
 #include "datatable/DataTable.h"
-#include "package/Package.h"
+#include "package/CipherString.h"
+#include "package/Container.h"
+#include "package/Extractor.h"
+#include "package/PackageWriter.h"
 
 namespace fs = std::filesystem;
 

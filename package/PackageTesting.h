@@ -13,7 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "package/Package.h"
+#include "package/CipherString.h"
+#include "package/Container.h"
+#include "package/Extractor.h"
+#include "package/PackageWriter.h"
 #include "support/testing/MessageOf.h"
 
 namespace packagetesting {

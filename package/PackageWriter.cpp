@@ -9,7 +9,7 @@
 
 #include "datatable/DataTable.h"
 #include "package/FileAccess.h"
-#include "package/Package.h"
+#include "package/PackageWriter.h"
 #include "support/Errors.h"
 #include "support/Text.h"
 

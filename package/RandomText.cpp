@@ -1,8 +1,9 @@
 // Random salts and vectors for cipher strings: the publisher's side only.
+#include "package/RandomText.h"
+
 #include <random>
 
 #include "package/CipherStringLayout.h"
-#include "package/Package.h"
 
 using namespace cipher_string_layout;
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "package/Package.h"
+#include "package/CipherString.h"
 #include "support/fuzz/FuzzTesting.h"
 
 namespace {

@@ -23,7 +23,10 @@
 #include <system_error>
 
 #include "datatable/DataTable.h"
-#include "package/Package.h"
+#include "package/CipherString.h"
+#include "package/Container.h"
+#include "package/Extractor.h"
+#include "package/PackageWriter.h"
 #include "support/Errors.h"
 #include "support/fuzz/FuzzTesting.h"
 

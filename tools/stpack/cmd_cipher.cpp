@@ -2,7 +2,8 @@
 // standard output.
 #include <string>
 
-#include "package/Package.h"
+#include "package/CipherString.h"
+#include "package/RandomText.h"
 #include "support/Errors.h"
 #include "support/Text.h"
 #include "tools/stpack/Commands.h"

@@ -12,8 +12,11 @@
 #endif
 
 #include "datatable/DataTable.h"
+#include "package/CipherString.h"
 #include "package/Container.h"
-#include "package/Package.h"
+#include "package/Extractor.h"
+#include "package/PackageWriter.h"
+#include "package/RandomText.h"
 #include "support/Errors.h"
 #include "support/Text.h"
 #include "tools/stpack/Commands.h"
@@ -286,16 +289,10 @@ TExtractProgressEvent ProgressFor(bool porcelain, bool& barDrawn) {
 
 void Extract(const std::u16string& file, const std::u16string& dest, const TOptions& options,
              const TExtractProgressEvent& onProgress) {
-  const std::u16string pass = ArgText(options.Get("--pass"));
-  if (options.Has("--system-dir")) {
-    ExtractPackage(file, dest, pass, onProgress, AsFolder(ArgText(options.Get("--system-dir"))));
-  } else {
-#ifdef _WIN32
-    ExtractPackage(file, dest, pass, onProgress);
-#else
-    ExtractPackage(file, dest, pass, onProgress, AsFolder(dest + u"System"));
-#endif
-  }
+  const std::optional<std::u16string> sysDir =
+      options.Has("--system-dir") ? std::optional(AsFolder(ArgText(options.Get("--system-dir"))))
+                                  : std::nullopt;
+  ExtractPackage(file, dest, ArgText(options.Get("--pass")), onProgress, sysDir);
 }
 
 int RunExtract(const TArgs& args) {
