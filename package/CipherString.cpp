@@ -88,15 +88,15 @@ char16_t SelectorCode(char16_t saltUnit, int selector, int last, const std::u16s
 
 std::unique_ptr<TCrypt_hash> CreateHash(int selector) {
   switch (selector) {
-    case 0:
+    case hsHaval:
       return std::make_unique<TCrypt_haval>();
-    case 1:
+    case hsMd5:
       return std::make_unique<TCrypt_md5>();
-    case 2:
+    case hsSha1:
       return std::make_unique<TCrypt_sha1>();
-    case 3:
+    case hsSha256:
       return std::make_unique<TCrypt_sha256>();
-    case 4:
+    case hsSha512:
       return std::make_unique<TCrypt_sha512>();
   }
   RaiseListError(selector);
@@ -104,23 +104,23 @@ std::unique_ptr<TCrypt_hash> CreateHash(int selector) {
 
 std::unique_ptr<TCrypt_cipher> CreateCipher(int selector) {
   switch (selector) {
-    case 0:
+    case csBlowfish:
       return std::make_unique<TCrypt_blowfish>();
-    case 1:
+    case csCast128:
       return std::make_unique<TCrypt_cast128>();
-    case 2:
+    case csCast256:
       return std::make_unique<TCrypt_cast256>();
-    case 3:
+    case csDes:
       return std::make_unique<TCrypt_des>();
-    case 4:
+    case cs3Des:
       return std::make_unique<TCrypt_3des>();
-    case 5:
+    case csRijndael:
       return std::make_unique<TCrypt_rijndael>();
-    case 6:
+    case csRc4:
       return std::make_unique<TCrypt_rc4>();
-    case 7:
+    case csTwofish:
       return std::make_unique<TCrypt_twofish>();
-    case 8:
+    case csIdea:
       return std::make_unique<TCrypt_idea>();
   }
   RaiseListError(selector);

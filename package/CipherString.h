@@ -14,8 +14,24 @@
 // never raises.
 std::u16string DecryptCipherString(std::u16string_view text, std::u16string_view passPhrase);
 
-// New, uninitialised objects for the selectors of a cipher string's header
-// (hash 0 to 4, cipher 0 to 8).
+// The selectors of a cipher string's header, each named by the class that it
+// chooses.
+enum TCipherSelector : int {
+  csBlowfish,
+  csCast128,
+  csCast256,
+  csDes,
+  cs3Des,
+  csRijndael,
+  csRc4,
+  csTwofish,
+  csIdea,
+};
+enum THashSelector : int { hsHaval, hsMd5, hsSha1, hsSha256, hsSha512 };
+inline constexpr int kLastCipher = csIdea;
+inline constexpr int kLastHash = hsSha512;
+
+// New, uninitialised objects for the selectors of a cipher string's header.
 std::unique_ptr<TCrypt_hash> CreateHash(int selector);
 std::unique_ptr<TCrypt_cipher> CreateCipher(int selector);
 

@@ -11,8 +11,6 @@ constexpr std::size_t kSaltUnits = 8;
 constexpr std::size_t kHeaderUnits = 10;
 constexpr std::size_t kCipherCode = 3;  // code(4) - code(9)
 constexpr std::size_t kHashCode = 4;    // code(5) - code(10)
-constexpr int kLastCipher = 8;
-constexpr int kLastHash = 4;
 constexpr char16_t kFirstPrintable = 0x20;
 constexpr char16_t kLastPrintable = 0x7E;
 

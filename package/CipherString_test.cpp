@@ -374,4 +374,27 @@ TEST(EncryptCipherString, RandomSaltsAndVectorsAreUsablePrintableAscii) {
   EXPECT_NE(RandomPrintable(16), RandomPrintable(16));
 }
 
+// A source that always gives the end of the range asked for: the salt must
+// still carry the largest selectors, and the units stay printable.
+TEST(EncryptCipherString, SaltsAndVectorsFromASourceAtEitherEndOfItsRange) {
+  const struct {
+    const char* name;
+    TUnitSource source;
+  } kSources[] = {{"lowest", [](char16_t lowest) { return lowest; }},
+                  {"highest", [](char16_t) { return u'~'; }}};
+  for (const auto& c : kSources) {
+    const std::u16string salt = SaltFrom(c.source);
+    ASSERT_EQ(salt.size(), 8u) << c.name;
+    for (const auto& [cipher, hash] : {std::pair{8, 4}, std::pair{5, 3}, std::pair{0, 0}}) {
+      const std::u16string vector = PrintableFrom(kBlockBytes[cipher], c.source);
+      ASSERT_EQ(vector.size(), kBlockBytes[cipher]) << c.name;
+      for (const char16_t unit : salt + vector) {
+        EXPECT_TRUE(unit >= 0x20 && unit <= 0x7E) << c.name;
+      }
+      const std::u16string text = EncryptCipherString(u"x", u"", cipher, hash, salt, vector);
+      EXPECT_EQ(DecryptCipherString(text, u""), u"x") << c.name << " " << cipher << "/" << hash;
+    }
+  }
+}
+
 }  // namespace

@@ -15,16 +15,21 @@ std::uint8_t ByteAt(fileaccess::TReadFile& package, std::int64_t offset) {
   return byte;
 }
 
-// 3, 10, 22 or 29 bytes, read from the end.
+// The one of the two shapes whose shorter one begins with kTrailerStart.
+std::int64_t ShapeOf(fileaccess::TReadFile& package, std::int64_t shorter, std::int64_t longer) {
+  return ByteAt(package, package.Size() - shorter) == kTrailerStart ? shorter : longer;
+}
+
+// kTrailerMark stands just before the last byte of shapes A and B.
 std::int64_t TrailerLength(fileaccess::TReadFile& package) {
-  const std::int64_t size = package.Size();
-  const std::int64_t u = ByteAt(package, size - 2) == 0x14 ? 2 : 9;
-  return ByteAt(package, size - u - 1) == 0x0A ? u + 1 : u + 20;
+  return ByteAt(package, package.Size() - 2) == kTrailerMark
+             ? ShapeOf(package, kTrailerA, kTrailerB)
+             : ShapeOf(package, kTrailerC, kTrailerD);
 }
 
 std::int32_t LengthField(fileaccess::TReadFile& package, std::int64_t offset) {
-  std::uint8_t bytes[4] = {};
-  package.ReadAt(offset, bytes, 4);
+  std::uint8_t bytes[kLengthFieldBytes] = {};
+  package.ReadAt(offset, bytes, kLengthFieldBytes);
   const std::uint32_t value =
       bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
   return static_cast<std::int32_t>(value);
@@ -33,7 +38,7 @@ std::int32_t LengthField(fileaccess::TReadFile& package, std::int64_t offset) {
 }  // namespace
 
 std::optional<TFileTableText> ReadFileTableText(fileaccess::TReadFile& package) {
-  const std::int64_t lengthAt = package.Size() - TrailerLength(package) - 4;
+  const std::int64_t lengthAt = package.Size() - TrailerLength(package) - kLengthFieldBytes;
   const std::int32_t length = LengthField(package, lengthAt);
   if (length >= package.Size()) return std::nullopt;
   const std::int64_t offset = lengthAt - length;

@@ -11,6 +11,23 @@
 
 class TDataTable;
 
+// The file table's length field just before the trailer: a signed 32-bit
+// little-endian integer.
+inline constexpr std::int64_t kLengthFieldBytes = 4;
+
+// The trailer has one of four shapes, A to D, told apart by two marker bytes
+// read from the end: kTrailerMark just before the last byte chooses A or B,
+// otherwise C or D; kTrailerStart at the first byte of the shorter shape of
+// the two chooses that one.
+inline constexpr std::uint8_t kTrailerMark = 0x14;
+inline constexpr std::uint8_t kTrailerStart = 0x0A;
+inline constexpr std::int64_t kTrailerA = 3;
+inline constexpr std::int64_t kTrailerB = 22;
+inline constexpr std::int64_t kTrailerC = 10;
+inline constexpr std::int64_t kTrailerD = 29;
+// The last byte of the trailer that packages are written with, shape A.
+inline constexpr std::uint8_t kTrailerEnd = 0x02;
+
 // Where a package's file table begins (the members end there at the latest)
 // and its text, a cipher string.
 struct TFileTableText {

@@ -78,8 +78,8 @@ int Make(const fs::path& dir, const fs::path& package, std::size_t megabytes) {
     writer.AddFile(file.u16string(), {u"", file.filename().u16string()});
     total += size;
   }
-  writer.Finish(EncryptCipherString(FileTableText(writer.Entries()), u"", 5, 3, u"Tessera!",
-                                    u"0123456789abcdef"));
+  writer.Finish(EncryptCipherString(FileTableText(writer.Entries()), u"", csRijndael, hsSha256,
+                                    u"Tessera!", u"0123456789abcdef"));
   std::cout << writer.Entries().size() << " files, " << total << " bytes, package "
             << fs::file_size(package) << " bytes\n";
   return 0;

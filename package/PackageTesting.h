@@ -79,7 +79,7 @@ inline std::vector<std::pair<std::string, std::string>> TreeOf(const fs::path& r
 
 // A cipher string of text with the empty pass phrase.
 inline std::u16string Encipher(const std::u16string& text) {
-  return EncryptCipherString(text, u"", 5, 3, u"Tessera!", u"0123456789abcdef");
+  return EncryptCipherString(text, u"", csRijndael, hsSha256, u"Tessera!", u"0123456789abcdef");
 }
 
 // One payload file of a package made in memory.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "datatable/DataTable.h"
+#include "package/Container.h"
 #include "package/FileAccess.h"
 #include "package/PackageWriter.h"
 #include "support/Errors.h"
@@ -119,8 +120,12 @@ std::string PackageTail(std::u16string_view cipherString) {
   std::string tail = Utf16ToAnsi(cipherString);
   CheckSize(static_cast<std::int64_t>(tail.size()), u"The file table's bytes");
   const auto length = static_cast<std::uint32_t>(tail.size());
-  for (int shift = 0; shift < 32; shift += 8) tail.push_back(static_cast<char>(length >> shift));
-  tail += "\x0A\x14\x02";
+  for (int byte = 0; byte < kLengthFieldBytes; ++byte) {
+    tail.push_back(static_cast<char>(length >> (8 * byte)));
+  }
+  for (const std::uint8_t byte : {kTrailerStart, kTrailerMark, kTrailerEnd}) {
+    tail.push_back(static_cast<char>(byte));
+  }
   return tail;
 }
 

@@ -1,30 +1,42 @@
-// Random salts and vectors for cipher strings: the publisher's side only.
+// Salts and vectors for cipher strings: the publisher's side only.
 #include "package/RandomText.h"
 
 #include <random>
 
+#include "package/CipherString.h"
 #include "package/CipherStringLayout.h"
 
 using namespace cipher_string_layout;
 
 namespace {
 
-std::u16string RandomText(std::size_t length, char16_t lowest) {
-  std::random_device source;
-  std::uniform_int_distribution<int> pick(lowest, kLastPrintable);
+std::u16string Units(std::size_t length, char16_t lowest, const TUnitSource& source) {
   std::u16string text(length, u' ');
-  for (char16_t& unit : text) unit = static_cast<char16_t>(pick(source));
+  for (char16_t& unit : text) unit = source(lowest);
   return text;
+}
+
+char16_t RandomUnit(char16_t lowest) {
+  static std::random_device random;
+  std::uniform_int_distribution<int> pick(lowest, kLastPrintable);
+  return static_cast<char16_t>(pick(random));
 }
 
 }  // namespace
 
-std::u16string RandomPrintable(std::size_t length) { return RandomText(length, kFirstPrintable); }
+std::u16string PrintableFrom(std::size_t length, const TUnitSource& source) {
+  return Units(length, kFirstPrintable, source);
+}
 
-std::u16string RandomSalt() {
-  std::u16string salt = RandomPrintable(kSaltUnits);
-  const std::u16string selectorRoom = RandomText(2, kFirstPrintable + kLastCipher);
+std::u16string SaltFrom(const TUnitSource& source) {
+  std::u16string salt = PrintableFrom(kSaltUnits, source);
+  // Room below the two salt units that carry the selectors.
+  const std::u16string selectorRoom = Units(2, kFirstPrintable + kLastCipher, source);
   salt[kCipherCode] = selectorRoom[0];
   salt[kHashCode] = selectorRoom[1];
   return salt;
 }
+
+std::u16string RandomPrintable(std::size_t length) { return PrintableFrom(length, RandomUnit); }
+
+std::u16string RandomSalt() { return SaltFrom(RandomUnit); }

@@ -107,7 +107,8 @@ std::string PackageOf(const std::uint8_t* data, std::size_t size) {
   const std::size_t length = std::min<std::size_t>(data[1] | data[2] << 8, size - 3);
   std::u16string table;
   for (const char c : input.substr(3, length)) table.push_back(static_cast<unsigned char>(c));
-  const std::u16string cipherString = EncryptCipherString(table, u"", 6, 1, u"Tessera!", u"");
+  const std::u16string cipherString =
+      EncryptCipherString(table, u"", csRc4, hsMd5, u"Tessera!", u"");
   return std::string(input.substr(3 + length)) + PackageTail(cipherString);
 }
 

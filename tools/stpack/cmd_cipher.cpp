@@ -58,8 +58,8 @@ int RunDecipher(const TArgs& args) {
 int RunEncipher(const TArgs& args) {
   const TOptions options(args, {"--cipher", "--hash", "--pass", "--salt", "--iv"}, {});
   RequireNoPositionals(options);
-  const int cipher = Selector(options, "--cipher", 8);
-  const int hash = Selector(options, "--hash", 4);
+  const int cipher = Selector(options, "--cipher", kLastCipher);
+  const int hash = Selector(options, "--hash", kLastHash);
   const std::u16string salt = options.Has("--salt") ? ArgText(options.Get("--salt")) : RandomSalt();
   const std::u16string vector = options.Has("--iv") ? ArgText(options.Get("--iv"))
                                                     : RandomPrintable(InitVectorLength(cipher));

@@ -1,9 +1,8 @@
 // The package commands: build, list, extract and verify.
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
+#include <optional>
 
 #ifdef _WIN32
 #include <io.h>
@@ -12,11 +11,9 @@
 #endif
 
 #include "datatable/DataTable.h"
-#include "package/CipherString.h"
 #include "package/Container.h"
 #include "package/Extractor.h"
-#include "package/PackageWriter.h"
-#include "package/RandomText.h"
+#include "package/PayloadFolder.h"
 #include "support/Errors.h"
 #include "support/Text.h"
 #include "tools/stpack/Commands.h"
@@ -24,10 +21,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr const char* kManifestName = "stpack.manifest";
-constexpr int kDefaultCipher = 5;  // Rijndael
-constexpr int kDefaultHash = 3;    // SHA-256
 
 std::string Out(std::u16string_view text) { return Utf16ToUtf8(text); }
 
@@ -44,169 +37,11 @@ void RequirePositionals(const TOptions& options, std::size_t count) {
 // ---------------------------------------------------------------------------
 // build
 
-// Files that do not go below the destination folder, by their relative path
-// with "\" separators.
-struct TManifest {
-  std::vector<std::u16string> system;
-  std::vector<std::u16string> root;
-};
-
-std::u16string RelativeText(const fs::path& relative) {
-  std::u16string text;
-  for (const fs::path& part : relative) {
-    if (!text.empty()) text += u'\\';
-    text += part.u16string();
-  }
-  return text;
-}
-
-std::u16string ManifestPath(std::string path) {
-  std::replace(path.begin(), path.end(), '/', '\\');
-  return Utf8ToUtf16(path);
-}
-
-TManifest ReadManifest(const fs::path& payload) {
-  TManifest manifest;
-  std::ifstream in(payload / kManifestName);
-  std::string line;
-  for (int number = 1; std::getline(in, line); ++number) {
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
-    if (line.empty() || line[0] == '#') continue;
-    const std::size_t space = line.find_first_of(" \t");
-    const std::string word = line.substr(0, space);
-    const std::size_t pathAt = line.find_first_not_of(" \t", space);
-    if (space == std::string::npos || pathAt == std::string::npos ||
-        (word != "system" && word != "root")) {
-      throw Exception(u"stpack.manifest, line " + IntToStr(number) +
-                      u": expected \"system PATH\" or \"root PATH\"");
-    }
-    (word == "system" ? manifest.system : manifest.root)
-        .push_back(ManifestPath(line.substr(pathAt)));
-  }
-  return manifest;
-}
-
-struct TPayloadFile {
-  fs::path source;
-  std::u16string relative;  // "\" separators
-};
-
-// Every file below the payload folder but the manifest, sorted by path.
-std::vector<TPayloadFile> PayloadFiles(const fs::path& payload, const fs::path& output) {
-  std::vector<TPayloadFile> files;
-  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(payload)) {
-    if (!entry.is_regular_file()) continue;
-    const fs::path relative = entry.path().lexically_relative(payload);
-    if (relative == kManifestName) continue;
-    if (fs::exists(output) && fs::equivalent(entry.path(), output)) continue;
-    files.push_back({entry.path(), RelativeText(relative)});
-  }
-  std::sort(files.begin(), files.end(),
-            [](const TPayloadFile& a, const TPayloadFile& b) { return a.relative < b.relative; });
-  return files;
-}
-
-bool Listed(const std::vector<std::u16string>& paths, const std::u16string& relative) {
-  return std::find(paths.begin(), paths.end(), relative) != paths.end();
-}
-
-TPackageEntry EntryFor(const std::u16string& relative, const TManifest& manifest) {
-  const std::size_t slash = relative.rfind(u'\\');
-  const std::u16string name = slash == std::u16string::npos ? relative : relative.substr(slash + 1);
-  if (Listed(manifest.system, relative)) return {u"$System$", name, 0, 0, false};
-  if (Listed(manifest.root, relative)) return {u"$", name, 0, 0, true};
-  const std::u16string folder = slash == std::u16string::npos ? u"" : relative.substr(0, slash + 1);
-  return {folder, name, 0, 0, std::nullopt};
-}
-
-void CheckManifestFiles(const TManifest& manifest, const std::vector<TPayloadFile>& files) {
-  for (const auto* list : {&manifest.system, &manifest.root}) {
-    for (const std::u16string& path : *list) {
-      const bool found = std::any_of(files.begin(), files.end(),
-                                     [&](const TPayloadFile& f) { return f.relative == path; });
-      if (!found) throw Exception(u"stpack.manifest names a file that is not there: " + path);
-    }
-  }
-}
-
-// Printable characters from 0x30 on, so that every selector can be encoded
-// below them, derived from the table: the same table gives the same package.
-std::u16string DerivedText(std::u16string_view table, std::uint8_t purpose, std::size_t length) {
-  const auto hash = CreateHash(3);
-  std::vector<std::uint8_t> digest(static_cast<std::size_t>(hash->GetHashSize() / 8));
-  hash->Init();
-  hash->Update(&purpose, 1);
-  hash->UpdateStr(table);
-  hash->Final(digest.data());
-  std::u16string text;
-  for (std::size_t i = 0; i < length; ++i) text += static_cast<char16_t>(0x30 + digest[i] % 0x4F);
-  return text;
-}
-
-// How the file table is enciphered.
-struct TTableCipher {
-  int cipher = kDefaultCipher;
-  int hash = kDefaultHash;
-  std::u16string passPhrase;
-  bool randomSalt = false;
-};
-
 TTableCipher TableCipherOf(const TOptions& options) {
-  return {Selector(options, "--cipher", 8, kDefaultCipher),
-          Selector(options, "--hash", 4, kDefaultHash), ArgText(options.Get("--pass")),
+  const TTableCipher defaults;
+  return {Selector(options, "--cipher", kLastCipher, defaults.cipher),
+          Selector(options, "--hash", kLastHash, defaults.hash), ArgText(options.Get("--pass")),
           options.Has("--random-salt")};
-}
-
-std::u16string CipherStringFor(const std::u16string& table, const TTableCipher& how) {
-  const std::size_t block = InitVectorLength(how.cipher);
-  const std::u16string salt = how.randomSalt ? RandomSalt() : DerivedText(table, 0, 8);
-  const std::u16string vector =
-      how.randomSalt ? RandomPrintable(block) : DerivedText(table, 1, block);
-  return EncryptCipherString(table, how.passPhrase, how.cipher, how.hash, salt, vector);
-}
-
-struct TPackedFile {
-  fs::path source;
-  TPackageEntry entry;
-};
-
-// A row as the extractor will read it, back from the table's text form, and
-// checked by the extractor's own rules: a package that the setup would refuse
-// is not written.
-void CheckRow(const TPayloadFile& file, const TPackageEntry& entry, int index) {
-  try {
-    const auto table = FileTableOf(FileTableText({entry}));
-    if (table->ItemCount() != 1) throw Exception(u"the name does not keep to one row");
-    CheckFileTableRow(table->Items(0), index);
-  } catch (const Exception& e) {
-    throw Exception(u"Cannot pack \"" + file.relative + u"\": " + e.Message());
-  }
-}
-
-// What goes into the package, in member order, checked before anything is
-// written.
-std::vector<TPackedFile> PackedFiles(const fs::path& payload, const fs::path& output) {
-  const TManifest manifest = ReadManifest(payload);
-  const std::vector<TPayloadFile> files = PayloadFiles(payload, output);
-  if (files.empty()) throw Exception(u"The payload folder holds no files");
-  CheckManifestFiles(manifest, files);
-  std::vector<TPackedFile> packed;
-  for (const TPayloadFile& file : files) {
-    packed.push_back({file.source, EntryFor(file.relative, manifest)});
-    CheckRow(file, packed.back().entry, static_cast<int>(packed.size() - 1));
-  }
-  return packed;
-}
-
-void WritePackage(const std::vector<TPackedFile>& files, const fs::path& output,
-                  const TTableCipher& how) {
-  TPackageWriter writer(output.u16string());
-  for (const TPackedFile& file : files) writer.AddFile(file.source.u16string(), file.entry);
-  writer.Finish(CipherStringFor(FileTableText(writer.Entries()), how));
-  std::int64_t size = 0;
-  for (const TPackageEntry& entry : writer.Entries()) size += entry.size;
-  std::cout << files.size() << " files, " << size << " bytes, package " << fs::file_size(output)
-            << " bytes\n";
 }
 
 int RunBuild(const TArgs& args) {
@@ -214,21 +49,13 @@ int RunBuild(const TArgs& args) {
                          {{"-o", "--output"}});
   RequirePositionals(options, 1);
   if (!options.Has("--output")) throw UsageError("option -o is required");
-  const fs::path payload(ArgText(options.Positionals()[0]));
-  const fs::path output(ArgText(options.Get("--output")));
-  const TTableCipher how = TableCipherOf(options);
-  if (!fs::is_directory(payload)) {
-    throw Exception(u"Not a folder: " + payload.u16string());
-  }
-  const std::vector<TPackedFile> files = PackedFiles(payload, output);
-  try {
-    WritePackage(files, output, how);
-  } catch (...) {
-    // A package cut short would look like a damaged one.
-    std::error_code ignored;
-    fs::remove(output, ignored);
-    throw;
-  }
+  const std::u16string output = ArgText(options.Get("--output"));
+  const std::vector<TPackageEntry> entries =
+      BuildPackage(ArgText(options.Positionals()[0]), output, TableCipherOf(options));
+  std::int64_t size = 0;
+  for (const TPackageEntry& entry : entries) size += entry.size;
+  std::cout << entries.size() << " files, " << size << " bytes, package "
+            << fs::file_size(fs::path(output)) << " bytes\n";
   return 0;
 }
 
