@@ -8,7 +8,6 @@
 #include <memory>
 
 #include "datatable/DataTable.h"
-#include "package/CipherStringLayout.h"
 #include "package/Container.h"
 #include "package/Extractor.h"
 #include "package/RandomText.h"
@@ -114,9 +113,7 @@ TUnitSource DigestUnits(std::u16string_view table, std::uint8_t purpose) {
   hash->UpdateStr(table);
   hash->Final(digest->data());
   return [digest, next = std::size_t{0}](char16_t lowest) mutable {
-    const std::uint8_t byte = (*digest)[next++ % digest->size()];
-    const int choices = cipher_string_layout::kLastPrintable - lowest + 1;
-    return static_cast<char16_t>(lowest + byte % choices);
+    return PrintableUnit((*digest)[next++ % digest->size()], lowest);
   };
 }
 

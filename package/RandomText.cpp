@@ -24,6 +24,10 @@ char16_t RandomUnit(char16_t lowest) {
 
 }  // namespace
 
+char16_t PrintableUnit(unsigned number, char16_t lowest) {
+  return static_cast<char16_t>(lowest + number % (kLastPrintable - lowest + 1u));
+}
+
 std::u16string PrintableFrom(std::size_t length, const TUnitSource& source) {
   return Units(length, kFirstPrintable, source);
 }

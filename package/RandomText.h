@@ -10,6 +10,10 @@
 // Gives one unit from lowest to U+007E each call.
 using TUnitSource = std::function<char16_t(char16_t lowest)>;
 
+// The unit from lowest to U+007E that number picks, for a source that derives
+// its units from other data.
+char16_t PrintableUnit(unsigned number, char16_t lowest);
+
 // A vector of the given length, and a salt with which every pair of selectors
 // can be encoded, from source.
 std::u16string PrintableFrom(std::size_t length, const TUnitSource& source);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "package/CipherString.h"
+#include "package/RandomText.h"
 #include "support/fuzz/FuzzTesting.h"
 
 namespace {
@@ -35,14 +36,11 @@ TInput ReadInput(const std::uint8_t* data, std::size_t size) {
   return input;
 }
 
-// Characters from U+0028 on, so that every selector fits below a salt
-// character.
-std::u16string Printable(const std::u16string& text, std::size_t length) {
-  std::u16string result(length, u'(');
-  for (std::size_t i = 0; i < std::min(length, text.size()); ++i) {
-    result[i] = static_cast<char16_t>(u'(' + text[i] % (0x7F - u'('));
-  }
-  return result;
+// Units picked by the units of text, then by zeros.
+TUnitSource UnitsOf(const std::u16string& text) {
+  return [text, next = std::size_t{0}](char16_t lowest) mutable {
+    return PrintableUnit(next < text.size() ? text[next++] : 0, lowest);
+  };
 }
 
 void CheckDecipher(const TInput& input) {
@@ -53,8 +51,9 @@ void CheckDecipher(const TInput& input) {
 }
 
 void CheckRoundTrip(const TInput& input) {
-  const std::u16string salt = Printable(input.text, 8);
-  const std::u16string vector = Printable(input.passPhrase, InitVectorLength(input.cipher));
+  const std::u16string salt = SaltFrom(UnitsOf(input.text));
+  const std::u16string vector =
+      PrintableFrom(InitVectorLength(input.cipher), UnitsOf(input.passPhrase));
   const std::u16string cipherString =
       EncryptCipherString(input.text, input.passPhrase, input.cipher, input.hash, salt, vector);
   if (DecryptCipherString(cipherString, input.passPhrase) != input.text) {
