@@ -194,6 +194,52 @@ TEST_F(AccessibilityTest, EveryShownControlHasItsNameAndRoleAndDecorationIsHidde
   }
 }
 
+// A DLL that Wine refuses to load into the setup while the object lives.
+class TDisabledDll {
+ public:
+  explicit TDisabledDll(const wchar_t* dll) {
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, kOverrides, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                        nullptr) == ERROR_SUCCESS) {
+      fSet = RegSetValueExW(key, dll, 0, REG_SZ, reinterpret_cast<const BYTE*>(L""),
+                            sizeof(wchar_t)) == ERROR_SUCCESS;
+      RegCloseKey(key);
+    }
+  }
+  TDisabledDll(const TDisabledDll&) = delete;
+  TDisabledDll& operator=(const TDisabledDll&) = delete;
+  ~TDisabledDll() { RegDeleteTreeW(HKEY_CURRENT_USER, kAppDefaults); }
+  bool Set() const { return fSet; }
+
+ private:
+  static constexpr wchar_t kAppDefaults[] = L"Software\\Wine\\AppDefaults\\TesseraSetup.exe";
+  static constexpr wchar_t kOverrides[] =
+      L"Software\\Wine\\AppDefaults\\TesseraSetup.exe\\DllOverrides";
+  bool fSet = false;
+};
+
+// Where the system has no oleacc the wizard leaves readers to the system's
+// own objects, and works on.
+TEST_F(AccessibilityTest, WithoutOleaccTheSystemAnswersAndTheWizardWorksOn) {
+  const TDisabledDll noOleacc(L"oleacc");
+  ASSERT_TRUE(noOleacc.Set());
+  TWizardProcess& setup = Launch();
+  GoToPage(3);
+  for (const HWND window : testing_windows::ChildWindows(setup.Form())) {
+    if (!IsWindowVisible(window)) continue;
+    SCOPED_TRACE(Narrow(NameOf(window)));
+    win::TComPtr<IAccessible> own;
+    ASSERT_TRUE(SUCCEEDED(
+        CreateStdAccessibleObject(window, OBJID_CLIENT, __uuidof(IAccessible), own.PutVoid())));
+    const TAccessibleFacts expected = FactsOf(*own.Get());
+    const TAccessibleFacts told = FactsOf(window, OBJID_CLIENT);
+    EXPECT_EQ(Narrow(told.name), Narrow(expected.name));
+    EXPECT_EQ(RoleText(told.role), RoleText(expected.role));
+  }
+  Next();
+  EXPECT_EQ(setup.VisiblePage(), 4);
+}
+
 // ---------------------------------------------------------------------------
 // Events
 
