@@ -186,6 +186,9 @@ TForm1::TForm1()
   DesignFolderPage(*this);
   DesignCompletionPage(*this);
   DesignButtonRow(*this);
+  // As a wizard of the system's: readers then say the text of the window
+  // when it comes to the front.
+  SetAccessibleRole(ROLE_SYSTEM_DIALOG);
   OnCreate = [this](TObject* sender) { FormCreate(sender); };
   ApplicationEvents1.OnIdle = [this](TObject* sender, bool& done) {
     ApplicationEvents1Idle(sender, done);

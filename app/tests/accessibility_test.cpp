@@ -95,6 +95,7 @@ constexpr char16_t kLicenseHeader[] = u"License Agreement";
 constexpr char16_t kFolderHeader[] = u"Select Destination Location";
 
 constexpr TExpected kExpected[] = {
+    {u"Form1", tkControl, ROLE_SYSTEM_DIALOG, nullptr},
     {u"pnlStep1", tkControl, ROLE_SYSTEM_PROPERTYPAGE,
      u"Welcome to the Brindle Tessera 4.25 Setup Wizard"},
     {u"Image1", tkDecoration, 0, nullptr},
@@ -182,6 +183,7 @@ class AccessibilityTest : public WizardTest {
 
 TEST_F(AccessibilityTest, EveryShownControlHasItsNameAndRoleAndDecorationIsHidden) {
   TWizardProcess& setup = Launch();
+  CheckControl(1, setup.Form());
   for (int page = 1; page <= 4; ++page) {
     GoToPage(page);
     for (const HWND window : testing_windows::ChildWindows(setup.Form())) {
