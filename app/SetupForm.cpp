@@ -1,5 +1,7 @@
 #include "app/SetupForm.h"
 
+#include <oleacc.h>
+
 #include <utility>
 
 #include "package/Extractor.h"
@@ -50,6 +52,7 @@ void DesignWelcomePage(TForm1& form) {
   form.pnlStep1.SetColor(clWhite);
   form.pnlStep1.SetAlign(alTop);
   form.pnlStep1.SetTabOrder(1);
+  form.pnlStep1.SetAccessibleRole(ROLE_SYSTEM_PROPERTYPAGE);
   form.Image1.SetAlign(alLeft);
   form.Image1.LoadFromResource(u"WELCOME");
   form.lblWelcome.SetFont(kBold16);
@@ -60,6 +63,7 @@ void DesignHeaderBand(TPanel& band, TLabel& title, TImage& picture, const std::u
   band.SetColor(kCream);
   band.SetAlign(alTop);
   band.SetTabOrder(0);
+  band.SetAccessibleRole(ROLE_SYSTEM_GROUPING);
   title.SetFont(kBold8);
   picture.SetAlign(alRight);
   picture.SetCenter(true);
@@ -70,6 +74,7 @@ void DesignHeaderBand(TPanel& band, TLabel& title, TImage& picture, const std::u
 void DesignLicensePage(TForm1& form) {
   form.pnlStep2.SetVisible(false);
   form.pnlStep2.SetTabOrder(3);
+  form.pnlStep2.SetAccessibleRole(ROLE_SYSTEM_PROPERTYPAGE);
   DesignHeaderBand(form.Panel3, form.lblLicense, form.Image2, u"HEADER_LICENSE", form.Bevel2);
   form.Memo2.SetTabOrder(1);
   form.Memo2.SetText(Utf8ToUtf16(ResourceBytes(u"LICENSE", RT_RCDATA)));
@@ -78,6 +83,7 @@ void DesignLicensePage(TForm1& form) {
 void DesignFolderPage(TForm1& form) {
   form.pnlStep3.SetVisible(false);
   form.pnlStep3.SetTabOrder(2);
+  form.pnlStep3.SetAccessibleRole(ROLE_SYSTEM_PROPERTYPAGE);
   DesignHeaderBand(form.Panel4, form.lblFolder, form.Image3, u"HEADER_FOLDER", form.Bevel3);
   form.gbFolder.SetTabOrder(1);
   form.editSetupDir.SetTabOrder(0);
@@ -95,6 +101,7 @@ void DesignCompletionPage(TForm1& form) {
   form.pnlStep4.SetColor(clWhite);
   form.pnlStep4.SetVisible(false);
   form.pnlStep4.SetTabOrder(4);
+  form.pnlStep4.SetAccessibleRole(ROLE_SYSTEM_PROPERTYPAGE);
   form.lblComplete.SetFont(kBold16);
   form.chkRunOnExit.SetChecked(true);
   form.chkRunOnExit.SetTabOrder(0);
@@ -108,6 +115,20 @@ void DesignButtonRow(TForm1& form) {
   form.btnNext.SetTabOrder(0);
   form.btnPrev.SetTabOrder(5);
   form.btnClose.SetTabOrder(6);
+}
+
+// What screen readers call the pages, their header bands, the licence and the
+// folder edit, which have no text of their own, from the wizard's texts. A
+// reader would take the edit's name from a label before it, and it has none.
+void NameForReaders(TForm1& form) {
+  const std::pair<TControl*, const TControl*> named[] = {
+      {&form.pnlStep1, &form.lblWelcome},   {&form.pnlStep2, &form.lblLicense},
+      {&form.Panel3, &form.lblLicense},     {&form.Memo2, &form.lblLicense},
+      {&form.pnlStep3, &form.lblFolder},    {&form.Panel4, &form.lblFolder},
+      {&form.editSetupDir, &form.gbFolder}, {&form.pnlStep4, &form.lblComplete},
+  };
+  for (const auto& [control, source] : named) control->SetAccessibleName(source->Text());
+  form.ProgressBar1.SetAccessibleName(u"Installation progress");
 }
 
 // Without the leading and trailing characters whose code is at most the space's.
@@ -165,6 +186,9 @@ TForm1::TForm1()
   DesignFolderPage(*this);
   DesignCompletionPage(*this);
   DesignButtonRow(*this);
+  // As a wizard of the system's: readers then say the text of the window
+  // when it comes to the front.
+  SetAccessibleRole(ROLE_SYSTEM_DIALOG);
   OnCreate = [this](TObject* sender) { FormCreate(sender); };
   ApplicationEvents1.OnIdle = [this](TObject* sender, bool& done) {
     ApplicationEvents1Idle(sender, done);
@@ -208,6 +232,7 @@ void TForm1::FormCreate(TObject* /*Sender*/) {
       {&chkRunOnExit, u"Launch Tessera 4.25"},
   };
   for (const auto& [control, text] : texts) control->SetText(text);
+  NameForReaders(*this);
   SetSize(503, WindowsMajorVersion() >= 6 ? 398 : 385);
   pnlStep2.SetAlign(alTop);
   pnlStep3.SetAlign(alTop);
@@ -230,7 +255,13 @@ void TForm1::FormCreate(TObject* /*Sender*/) {
 // The only place where the page state is derived from FStep.
 void TForm1::ApplicationEvents1Idle(TObject* /*Sender*/, bool& /*Done*/) {
   TPanel* const pages[] = {&pnlStep1, &pnlStep2, &pnlStep3, &pnlStep4};
-  for (int page = 1; page <= 4; ++page) pages[page - 1]->SetVisible(FStep == page);
+  for (int page = 1; page <= 4; ++page) {
+    TPanel& panel = *pages[page - 1];
+    const bool appears = FStep == page && !panel.Visible();
+    panel.SetVisible(FStep == page);
+    // The focus stays on Next, off the page: readers hear the new page's name.
+    if (appears) panel.Announce();
+  }
   btnPrev.SetVisible(FStep == 2 || FStep == 3);
   btnClose.SetVisible(FStep < 4);
   btnNext.SetEnabled(FStep != 3 || lblFreeSize.Visible());
@@ -311,8 +342,12 @@ void TForm1::Install() {
     ShowMessage(u"Destination folder can't be created, need to select another folder.");
     return;
   }
-  for (TButton* button : {&btnNext, &btnPrev, &btnClose, &btnBrowse}) button->SetEnabled(false);
+  // The focus, which readers follow, goes to the progress; the folder edit is
+  // disabled with Browse, so that neither the focus nor typing gets into it.
   ProgressBar1.SetVisible(true);
+  ::SetFocus(ProgressBar1.Handle());
+  TControl* const busy[] = {&btnNext, &btnPrev, &btnClose, &btnBrowse, &editSetupDir};
+  for (TControl* control : busy) control->SetEnabled(false);
   ProcessMessages();
   if (!ExtractFiles()) {
     ShowInfoBox(u"Extracting files to destination folder when the error occurred.", u"");
@@ -327,12 +362,13 @@ void TForm1::Install() {
   FReportThread->Start();
   ProcessMessages();
   Sleep(kPause);
-  ProgressBar1.SetVisible(false);
   FStep = FStep + 1;
   UpdateNextCaption();
-  // Disabling Next took the focus away; it goes back, so that Enter finishes.
+  // The focus goes back to Next, so that Enter finishes, before the progress
+  // bar goes: it would pass the focus on into the page.
   btnNext.SetEnabled(true);
   ::SetFocus(btnNext.Handle());
+  ProgressBar1.SetVisible(false);
 }
 
 // The package file is made new and held from its first byte to its deletion,

@@ -89,7 +89,10 @@ class TControl::TNameTag {
 
 TControl::TControl(TControl* parent, std::u16string name, const TBounds& bounds,
                    const TWindowClass& cls, HWND owner)
-    : fName(std::move(name)), fParent(parent), fFlags(cls.flags) {
+    : fName(std::move(name)),
+      fParent(parent),
+      fFlags(cls.flags),
+      fAccessible{u"", cls.accessibleRole, (cls.flags & cfDecoration) != 0} {
   if (!IsSystemClass(cls.name)) RegisterOwnClass(cls.name);
   const DWORD style = cls.style | (parent ? WS_CHILD | WS_CLIPSIBLINGS | WS_VISIBLE : 0);
   fHandle = CreateWindowExW(cls.exStyle, cls.name, L"", style, bounds.left, bounds.top,
@@ -163,6 +166,11 @@ LRESULT TControl::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
       break;
     case WM_SIZE:
       Realign();
+      break;
+    case WM_GETOBJECT:
+      if (const LRESULT answer = AnswerGetObject(fHandle, wParam, lParam, fAccessible)) {
+        return answer;
+      }
       break;
     // A multi-line edit takes its parent for the dialog: Tab moves the focus
     // on the form, and Escape must not close a panel.
@@ -354,6 +362,14 @@ LRESULT TControl::PaintClientArea(const std::function<void(HDC dc, const RECT& a
   draw(dc, area);
   EndPaint(fHandle, &paint);
   return 0;
+}
+
+void TControl::SetAccessibleName(std::u16string name) { fAccessible.name = std::move(name); }
+
+void TControl::SetAccessibleRole(long role) { fAccessible.role = role; }
+
+void TControl::Announce() const {
+  NotifyWinEvent(EVENT_SYSTEM_ALERT, fHandle, OBJID_CLIENT, CHILDID_SELF);
 }
 
 HBRUSH TControl::BackgroundBrush() const {

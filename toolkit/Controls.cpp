@@ -3,6 +3,7 @@
 #include "toolkit/Toolkit.h"
 
 #include <commctrl.h>
+#include <oleacc.h>
 
 #include "support/Win32.h"
 
@@ -104,15 +105,16 @@ LRESULT TForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
 // Containers
 
 TPanel::TPanel(TControl& parent, std::u16string name, const TBounds& bounds)
-    : TControl(&parent, std::move(name), bounds,
-               {L"TPanel", WS_CLIPCHILDREN, WS_EX_CONTROLPARENT, cfFillsBackground}) {
+    : TControl(
+          &parent, std::move(name), bounds,
+          {L"TPanel", WS_CLIPCHILDREN, WS_EX_CONTROLPARENT, cfFillsBackground, ROLE_SYSTEM_PANE}) {
   SetColor(clBtnFace);
 }
 
 TGroupBox::TGroupBox(TControl& parent, std::u16string name, const TBounds& bounds)
     : TControl(&parent, std::move(name), bounds,
                {L"BUTTON", BS_GROUPBOX | WS_CLIPCHILDREN, WS_EX_CONTROLPARENT,
-                cfFillsBackground | cfTransparent}) {}
+                cfFillsBackground | cfTransparent, ROLE_SYSTEM_GROUPING}) {}
 
 // ---------------------------------------------------------------------------
 // Text
@@ -121,7 +123,7 @@ TLabel::TLabel(TControl& parent, std::u16string name, const TBounds& bounds, boo
     : TControl(
           &parent, std::move(name), bounds,
           {L"STATIC", static_cast<DWORD>(SS_NOPREFIX | (wordWrap ? SS_LEFT : SS_LEFTNOWORDWRAP)), 0,
-           cfTransparent}),
+           cfTransparent, ROLE_SYSTEM_STATICTEXT}),
       fAutoSize(!wordWrap) {
   AdjustSize();
 }
@@ -140,7 +142,7 @@ void TLabel::AdjustSize() {
 
 TEdit::TEdit(TControl& parent, std::u16string name, const TBounds& bounds)
     : TControl(&parent, std::move(name), bounds,
-               {L"EDIT", ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE}) {}
+               {L"EDIT", ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE, 0, ROLE_SYSTEM_TEXT}) {}
 
 // The edit control reports typing and a new text alike.
 void TEdit::Notify(WORD code) {
@@ -150,7 +152,7 @@ void TEdit::Notify(WORD code) {
 TMemo::TMemo(TControl& parent, std::u16string name, const TBounds& bounds)
     : TControl(&parent, std::move(name), bounds,
                {L"EDIT", ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL | WS_TABSTOP,
-                WS_EX_CLIENTEDGE}) {}
+                WS_EX_CLIENTEDGE, 0, ROLE_SYSTEM_TEXT}) {}
 
 void TMemo::SetText(const std::u16string& text) {
   std::u16string lines;
@@ -167,6 +169,12 @@ void TMemo::SetText(const std::u16string& text) {
   TControl::SetText(lines);
 }
 
+// Tabbing into the text would select all of it, and scroll to its end.
+LRESULT TMemo::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  const LRESULT result = TControl::WndProc(message, wParam, lParam);
+  return message == WM_GETDLGCODE ? result & ~DLGC_HASSETSEL : result;
+}
+
 // Read-only, the edit control would take the face colour.
 HBRUSH TMemo::ControlColor(HDC dc) {
   SetBkColor(dc, GetSysColor(COLOR_WINDOW));
@@ -178,15 +186,17 @@ HBRUSH TMemo::ControlColor(HDC dc) {
 // Buttons
 
 TButton::TButton(TControl& parent, std::u16string name, const TBounds& bounds)
-    : TControl(&parent, std::move(name), bounds, {L"BUTTON", BS_PUSHBUTTON | WS_TABSTOP}) {}
+    : TControl(&parent, std::move(name), bounds,
+               {L"BUTTON", BS_PUSHBUTTON | WS_TABSTOP, 0, 0, ROLE_SYSTEM_PUSHBUTTON}) {}
 
 void TButton::Notify(WORD code) {
   if (code == BN_CLICKED && OnClick) OnClick(this);
 }
 
 TCheckBox::TCheckBox(TControl& parent, std::u16string name, const TBounds& bounds)
-    : TControl(&parent, std::move(name), bounds,
-               {L"BUTTON", BS_AUTOCHECKBOX | WS_TABSTOP, 0, cfTransparent}) {}
+    : TControl(
+          &parent, std::move(name), bounds,
+          {L"BUTTON", BS_AUTOCHECKBOX | WS_TABSTOP, 0, cfTransparent, ROLE_SYSTEM_CHECKBUTTON}) {}
 
 bool TCheckBox::Checked() const { return SendMessageW(Handle(), BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
@@ -198,7 +208,8 @@ void TCheckBox::SetChecked(bool checked) {
 // Decoration and progress
 
 TBevel::TBevel(TControl& parent, std::u16string name, const TBounds& bounds)
-    : TControl(&parent, std::move(name), bounds, {L"TBevel", 0}) {}
+    : TControl(&parent, std::move(name), bounds,
+               {L"TBevel", 0, 0, cfDecoration, ROLE_SYSTEM_SEPARATOR}) {}
 
 LRESULT TBevel::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
@@ -238,7 +249,8 @@ const wchar_t* ProgressClass() {
 }  // namespace
 
 TProgressBar::TProgressBar(TControl& parent, std::u16string name, const TBounds& bounds)
-    : TControl(&parent, std::move(name), bounds, {ProgressClass(), 0}) {}
+    : TControl(&parent, std::move(name), bounds,
+               {ProgressClass(), 0, 0, 0, ROLE_SYSTEM_PROGRESSBAR}) {}
 
 void TProgressBar::SetRange(int min, int max) {
   SendMessageW(Handle(), PBM_SETRANGE32, static_cast<WPARAM>(min), max);

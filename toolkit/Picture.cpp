@@ -2,6 +2,7 @@
 // picture, which reads bitmaps and JPEG alike.
 #include "toolkit/Toolkit.h"
 
+#include <oleacc.h>
 #include <olectl.h>
 
 #include <cstring>
@@ -50,7 +51,8 @@ std::string_view ResourceBytes(const std::u16string& name, const wchar_t* type) 
 }
 
 TImage::TImage(TControl& parent, std::u16string name, const TBounds& bounds)
-    : TControl(&parent, std::move(name), bounds, {L"TImage", 0}) {}
+    : TControl(&parent, std::move(name), bounds,
+               {L"TImage", 0, 0, cfDecoration, ROLE_SYSTEM_GRAPHIC}) {}
 
 void TImage::LoadFromBytes(std::string_view bytes) {
   win::TComPtr<IStream> stream;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "support/Win32.h"
+#include "toolkit/Accessible.h"
 
 class TObject {
  public:
@@ -100,16 +101,25 @@ class TControl : public TObject {
   // parent's.
   HBRUSH BackgroundBrush() const;
 
+  // What screen readers call the control, where its own text does not say
+  // it, and what kind of object they announce it as (an oleacc ROLE_SYSTEM_*).
+  void SetAccessibleName(std::u16string name);
+  void SetAccessibleRole(long role);
+  // Has screen readers say the control's name now, as they say an alert's.
+  void Announce() const;
+
  protected:
   enum TControlFlags : unsigned {
     cfFillsBackground = 1,  // erases with BackgroundBrush
     cfTransparent = 2,      // shows the parent's colour behind its text
+    cfDecoration = 4,       // hidden from screen readers
   };
   struct TWindowClass {
     const wchar_t* name;
     DWORD style;
     DWORD exStyle = 0;
     unsigned flags = 0;
+    long accessibleRole = 0;  // 0: the system's own
   };
 
   // A child of parent, or, when parent is null, a top-level window that owner
@@ -148,6 +158,7 @@ class TControl : public TObject {
   std::vector<TControl*> fChildren;
   std::unique_ptr<TNameTag> fNameTag;
   unsigned fFlags = 0;
+  TAccessibleFacts fAccessible;
   TAlign fAlign = alNone;
   int fTabOrder = -1;
   HFONT fFont = nullptr;  // owned by the font cache
@@ -242,6 +253,7 @@ class TMemo : public TControl {
   void SetText(const std::u16string& text) override;
 
  protected:
+  LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   HBRUSH ControlColor(HDC dc) override;
 };
 

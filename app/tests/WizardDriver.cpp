@@ -74,15 +74,6 @@ TAppearance AppearanceOf(HWND form, HWND focus) {
   return look;
 }
 
-// The designer name that the toolkit gave the window, or empty.
-std::u16string NameOf(HWND window) {
-  const auto atom =
-      static_cast<ATOM>(reinterpret_cast<ULONG_PTR>(GetPropW(window, win::Wide(kNameProperty))));
-  wchar_t name[256] = {};
-  if (atom == 0 || GlobalGetAtomNameW(atom, name, 256) == 0) return {};
-  return win::FromWide(name);
-}
-
 RECT ScreenRectInParent(HWND window) {
   RECT rect{};
   GetWindowRect(window, &rect);
@@ -124,6 +115,14 @@ TScreenImage CaptureScreen(const RECT& area) {
 }
 
 }  // namespace
+
+std::u16string NameOf(HWND window) {
+  const auto atom =
+      static_cast<ATOM>(reinterpret_cast<ULONG_PTR>(GetPropW(window, win::Wide(kNameProperty))));
+  wchar_t name[256] = {};
+  if (atom == 0 || GlobalGetAtomNameW(atom, name, 256) == 0) return {};
+  return win::FromWide(name);
+}
 
 COLORREF TScreenImage::Pixel(int x, int y) const {
   const std::size_t at = (static_cast<std::size_t>(y) * width + x) * 3;

@@ -21,6 +21,9 @@ struct TScreenImage {
   COLORREF Pixel(int x, int y) const;
 };
 
+// The designer name that the toolkit gave a window of the setup, or empty.
+std::u16string NameOf(HWND window);
+
 // The folder of the running executable, with a trailing backslash.
 std::u16string ExecutableFolder();
 

@@ -6,16 +6,12 @@
 #include <ostream>
 #include <vector>
 
-#include "app/tests/Installation.h"
-#include "app/tests/WizardDriver.h"
+#include "app/tests/WizardTest.h"
 #include "support/Text.h"
 #include "support/Win32.h"
 #include "toolkit/Toolkit.h"
 
 namespace {
-
-// The build puts the tests in a folder below the program's.
-std::u16string SetupPath() { return ExecutableFolder() + u"..\\TesseraSetup.exe"; }
 
 struct TBox {
   long left, top, width, height;
@@ -30,41 +26,6 @@ std::ostream& operator<<(std::ostream& out, const TBox& box) {
 TBox BoxOf(const RECT& rect) {
   return {rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
 }
-
-class WizardTest : public testing::Test {
- protected:
-  TWizardProcess& Launch(const std::u16string& arguments = u"") {
-    fSetup = std::make_unique<TWizardProcess>(SetupPath(), arguments);
-    fSetup->WaitForWizard();
-    return *fSetup;
-  }
-
-  // Installing into the default folder leaves nothing behind.
-  void TearDown() override {
-    fSetup.reset();
-    RemoveInstallation(win::FromWide(_wgetenv(L"PROGRAMFILES")) + u"\\Tessera");
-  }
-
-  // Clicks Next; Install returns once the installation has shown page 4.
-  void Next() {
-    const bool installs = fSetup->Text(u"btnNext") == u"&Install";
-    fSetup->Click(u"btnNext");
-    if (!installs) return;
-    for (DWORD start = GetTickCount(); GetTickCount() - start < testing_windows::kPatience;
-         Sleep(50)) {
-      if (!fSetup->Running() || (fSetup->VisiblePage() == 4 && fSetup->Enabled(u"btnNext"))) break;
-    }
-    fSetup->Settle();
-  }
-
-  // Clicks Next until the page shows.
-  void GoToPage(int page) {
-    for (int shown = fSetup->VisiblePage(); shown > 0 && shown < page; ++shown) Next();
-    ASSERT_EQ(fSetup->VisiblePage(), page);
-  }
-
-  std::unique_ptr<TWizardProcess> fSetup;
-};
 
 // ---------------------------------------------------------------------------
 // Page flow
