@@ -4,6 +4,7 @@
 
 #include <commctrl.h>
 
+#include "support/Dll.h"
 #include "support/Win32.h"
 
 // ---------------------------------------------------------------------------
