@@ -128,15 +128,16 @@ if(TESSERA_SIGN_CERT OR TESSERA_SIGN_KEY)
   find_program(TESSERA_OSSLSIGNCODE osslsigncode REQUIRED)
 endif()
 
-# tessera_release_program(TARGET [NO_LTO] [OLDER_WINDOWS] [LINK_MAP_FORBIDS
-# OBJECT...]): a program that is shipped: linked with link-time optimisation
-# (unless NO_LTO: the publisher's console tool) and the small runtime's error
-# paths, and stripped, with the win32 thread model's runtime, checked for
-# foreign DLLs and for library objects that the project replaces, and signed
-# when the build signs. OLDER_WINDOWS: a test build of it that plays Windows
-# before 8.
+# tessera_release_program(TARGET [NO_LTO] [OLDER_WINDOWS] [STUB_LIMIT BYTES]
+# [LINK_MAP_FORBIDS OBJECT...]): a program that is shipped: linked with
+# link-time optimisation (unless NO_LTO: the publisher's console tool) and the
+# small runtime's error paths, and stripped, with the win32 thread model's
+# runtime, checked for foreign DLLs and for library objects that the project
+# replaces, and signed when the build signs. STUB_LIMIT: in a MinSizeRel
+# build, the most that the setup may be without the package that it embeds.
+# OLDER_WINDOWS: a test build of it that plays Windows before 8.
 function(tessera_release_program target)
-  cmake_parse_arguments(P "NO_LTO;OLDER_WINDOWS" "" "LINK_MAP_FORBIDS" ${ARGN})
+  cmake_parse_arguments(P "NO_LTO;OLDER_WINDOWS" "STUB_LIMIT" "LINK_MAP_FORBIDS" ${ARGN})
   if(P_OLDER_WINDOWS)
     tessera_play_older_windows(${target})
   endif()
@@ -152,6 +153,15 @@ function(tessera_release_program target)
   # compiler adds the standard library after every library of the link.
   target_link_libraries(${target} PRIVATE small_runtime)
   tessera_check_link_map(${target} ${TESSERA_RUNTIME_REPLACED} ${P_LINK_MAP_FORBIDS})
+  # After the map check, which names what made a program grow; before
+  # signing adds its bytes.
+  if(P_STUB_LIMIT AND CMAKE_BUILD_TYPE STREQUAL "MinSizeRel")
+    add_custom_command(TARGET ${target} POST_BUILD
+                       COMMAND ${CMAKE_COMMAND} -DFILE=$<TARGET_FILE:${target}>
+                               -DPACKAGE=${TESSERA_PACKAGE} -DLIMIT=${P_STUB_LIMIT}
+                               -P ${CMAKE_SOURCE_DIR}/cmake/CheckStubSize.cmake
+                       VERBATIM)
+  endif()
   tessera_check_imports(${target})
   if(NOT TESSERA_SIGN_CERT)
     return()
