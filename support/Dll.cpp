@@ -8,6 +8,15 @@ namespace {
 
 bool olderWindows = false;
 
+// The DLLs that Windows' own DLLs load by name, on first use, while the
+// programs run (as WINEDEBUG=+loaddll lists them). Without
+// SetDefaultDllDirectories that search starts in the program's folder. Those
+// that others import come before them: the imports of a DLL loaded by its
+// path are looked for by name.
+constexpr const wchar_t* kLoadedByName[] = {L"uxtheme.dll",       L"msimg32.dll",  L"mpr.dll",
+                                            L"propsys.dll",       L"actxprxy.dll", L"wininet.dll",
+                                            L"windowscodecs.dll", L"comctl32.dll"};
+
 }  // namespace
 
 HMODULE win::LoadSystemLibrary(const wchar_t* name) {
@@ -37,4 +46,8 @@ void win::RestrictDllSearch() {
           ProcAddress<TSetDllDirectory>(GetModuleHandleW(L"kernel32.dll"), "SetDllDirectoryW")) {
     setDllDirectory(L"");
   }
+  // The program's own folder stays first in the search: the DLLs that the
+  // system loads by name are loaded from the system directory first, where a
+  // later load by name finds them loaded.
+  for (const wchar_t* name : kLoadedByName) LoadSystemLibrary(name);
 }

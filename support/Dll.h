@@ -43,7 +43,8 @@ void PlayOlderWindows();
 // it first. Without SetDefaultDllDirectories (XP, Vista, 7 without its
 // update) the current directory is taken out of the search instead; the
 // program's own folder stays in it there, so DLLs that are not KnownDLLs are
-// loaded through LoadSystemLibrary only.
+// loaded through LoadSystemLibrary only, and those that the system's DLLs
+// load by name are loaded so before.
 void RestrictDllSearch();
 
 }  // namespace win
