@@ -2,7 +2,7 @@
 #include <windows.h>
 
 #include "app/SetupForm.h"
-#include "support/Win32.h"
+#include "support/Dll.h"
 #include "toolkit/Toolkit.h"
 
 int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*commandLine*/,

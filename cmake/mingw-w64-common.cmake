@@ -4,11 +4,11 @@
 # TESSERA_MINGW_THREADS picks the compilers' thread model: posix (the default),
 # which GoogleTest needs, with winpthread linked statically; or win32, whose
 # programs need no winpthread, the one that Debian builds importing
-# GetTickCount64, which Windows XP lacks. The i686 build, which runs no tests,
-# takes win32, so that it starts on XP. Whatever the model, the shipped
+# GetTickCount64, which Windows XP lacks. Whatever the model, the shipped
 # programs link the win32 model's runtime (TESSERA_WIN32_RUNTIME_DIR): they
 # make their threads with CreateThread, and with the posix runtime the guards
-# of static locals and the exception pool alone would bring winpthread along.
+# of static locals and the exception pool alone would bring winpthread along;
+# so the i686 build's programs start on XP while its tests use posix.
 if(NOT TESSERA_MINGW_THREADS)
   set(TESSERA_MINGW_THREADS posix)
 endif()

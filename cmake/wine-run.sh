@@ -15,9 +15,11 @@ export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=;winemenubuilder.exe=
 
 # The prefix is ready once one program has run to its end in it (the first
 # one finishes setting it up) and its wineserver has saved everything. The
-# mark names the Wine that made it: another Wine would update every copy.
+# mark names the Wine that made it and its loaders: another Wine would update
+# every copy, and a prefix made before the 32-bit loader came has no
+# syswow64, so 32-bit programs do not run in it.
 ready_mark=$template/tessera-ready
-wine_version=$(wine --version)
+wine_version="$(wine --version) $(ls /usr/lib/wine/wine /usr/lib/wine/wine64 2>/dev/null | xargs)"
 if [ "$(cat "$ready_mark" 2>/dev/null)" != "$wine_version" ]; then
   mkdir -p "$(dirname "$template")"
   (

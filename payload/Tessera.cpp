@@ -2,7 +2,7 @@
 // what the setup's running-instance guard looks for.
 #include <windows.h>
 
-#include "support/Win32.h"
+#include "support/Dll.h"
 
 namespace {
 

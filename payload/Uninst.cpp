@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "payload/Product.h"
+#include "support/Dll.h"
 #include "support/Errors.h"
 #include "support/Shell.h"
 #include "support/System.h"

@@ -1,9 +1,7 @@
 #!/usr/bin/env python3
-"""Writes Tessera.ico: a tile mosaic at 16x16 and 32x32 in 16 colours.
+"""Writes Tessera.ico: a tile mosaic at 16x16 (24 bits) and 32x32 (32 bits).
 
-The grout between the tiles is transparent. Four colours and a mask draw it
-exactly, in a fifth of the bytes of true colour: every byte is in the setup.
-Run once; the icon is committed.
+The grout between the tiles is transparent. Run once; the icon is committed.
 """
 import os
 import struct
@@ -33,33 +31,32 @@ def and_mask(size):
     return b"".join(rows)
 
 
-def image(size):
-    """A 16-colour image: the four tile colours and black under the mask."""
-    header = struct.pack("<IiiHHIIiiII", 40, size, 2 * size, 1, 4, 0, 0, 0, 0, 0, 0)
-    colors = [(0, 0, 0)] + PALETTE
-    palette = b"".join(bytes((blue, green, red, 0)) for red, green, blue in colors)
-    palette += bytes(4 * (16 - len(colors)))
+def image(size, bits):
+    header = struct.pack("<IiiHHIIiiII", 40, size, 2 * size, 1, bits, 0, 0, 0, 0, 0, 0)
     rows = []
     for y in reversed(range(size)):
-        row = bytearray(size // 2)
+        row = bytearray()
         for x in range(size):
-            index = colors.index(tile_color(size, x, y) or (0, 0, 0))
-            row[x // 2] |= index << (0 if x % 2 else 4)
+            color = tile_color(size, x, y)
+            red, green, blue = color or (0, 0, 0)
+            row += bytes((blue, green, red))
+            if bits == 32:
+                row.append(0 if color is None else 255)
         row += bytes(-len(row) % 4)
         rows.append(bytes(row))
-    return header + palette + b"".join(rows) + and_mask(size)
+    return header + b"".join(rows) + and_mask(size)
 
 
 def main():
-    images = [(16, image(16)), (32, image(32))]
+    images = [(16, 24, image(16, 24)), (32, 32, image(32, 32))]
     offset = 6 + 16 * len(images)
     directory = struct.pack("<HHH", 0, 1, len(images))
-    for size, data in images:
-        directory += struct.pack("<BBBBHHII", size, size, 16, 0, 1, 4, len(data), offset)
+    for size, bits, data in images:
+        directory += struct.pack("<BBBBHHII", size, size, 0, 0, 1, bits, len(data), offset)
         offset += len(data)
     path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "Tessera.ico")
     with open(path, "wb") as icon:
-        icon.write(directory + b"".join(data for _, data in images))
+        icon.write(directory + b"".join(data for _, _, data in images))
 
 
 if __name__ == "__main__":

@@ -47,6 +47,12 @@ tessera_start_wine() {
   local prefix=$1
   export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
   tessera_prefixes+=("$prefix")
+  # A prefix made before Wine's 32-bit loader came has no syswow64: made anew.
+  if [ -e /usr/lib/wine/wine ] && [ -f "$prefix/system.reg" ] &&
+     [ ! -d "$prefix/drive_c/windows/syswow64" ]; then
+    wineserver -k 2>/dev/null || true
+    rm -rf "$prefix"
+  fi
   if [ ! -f "$prefix/system.reg" ]; then
     mkdir -p "$prefix"
     wineboot -i >/dev/null 2>&1

@@ -1,7 +1,7 @@
-// Where the programs load DLLs from, and the folders that they write and
-// delete in without following links.
+// The folders that the programs write and delete in without following links.
 #include "support/Win32.h"
 
+#include "support/Dll.h"
 #include "support/Errors.h"
 #include "support/System.h"
 
@@ -12,8 +12,8 @@ DWORD WINAPI NoFinalPath(HANDLE, LPWSTR, DWORD, DWORD) { return 0; }
 using TGetFinalPath = DWORD WINAPI(HANDLE, LPWSTR, DWORD, DWORD);
 
 TGetFinalPath* GetFinalPath() {
-  static TGetFinalPath* const get = win::ProcAddress<TGetFinalPath>(
-      GetModuleHandleW(L"kernel32.dll"), "GetFinalPathNameByHandleW");
+  static TGetFinalPath* const get =
+      win::NewerFunction<TGetFinalPath>(L"kernel32.dll", "GetFinalPathNameByHandleW");
   return get ? get : &NoFinalPath;
 }
 
@@ -33,15 +33,6 @@ std::u16string Join(const std::u16string& folder, const std::u16string& name) {
 }
 
 }  // namespace
-
-HMODULE win::LoadSystemLibrary(const wchar_t* name) {
-  // By full path, and what it imports from its own folder first: Wine
-  // resolves the imports of a DLL that a program loads by the unrestricted
-  // search. The path skips a manifest's side-by-side redirection, which the
-  // programs' manifests do not ask for.
-  return LoadLibraryExW(Wide(GetSystemDir() + FromWide(name)), nullptr,
-                        LOAD_WITH_ALTERED_SEARCH_PATH);
-}
 
 std::u16string win::FinalPath(HANDLE handle) {
   std::u16string path(MAX_PATH, u'\0');
@@ -115,13 +106,19 @@ bool win::TFolderChain::HoldsFolder(HANDLE handle, const std::u16string& name) c
 }
 
 bool win::DeleteWhenClosed(HANDLE handle) {
-  using TSetInformation = BOOL WINAPI(HANDLE, FILE_INFO_BY_HANDLE_CLASS, LPVOID, DWORD);
+  // Vista's declarations, which the headers for XP leave out: the class
+  // FileDispositionInfo and its record.
+  constexpr int kFileDispositionInfo = 4;
+  struct TFileDispositionInfo {
+    BOOLEAN deleteFile;
+  };
+  using TSetInformation = BOOL WINAPI(HANDLE, int, LPVOID, DWORD);
   static auto* const setInformation =
-      ProcAddress<TSetInformation>(GetModuleHandleW(L"kernel32.dll"), "SetFileInformationByHandle");
+      NewerFunction<TSetInformation>(L"kernel32.dll", "SetFileInformationByHandle");
   if (!setInformation) {
     SetLastError(ERROR_NOT_SUPPORTED);
     return false;
   }
-  FILE_DISPOSITION_INFO disposition{TRUE};
-  return setInformation(handle, FileDispositionInfo, &disposition, sizeof disposition);
+  TFileDispositionInfo disposition{TRUE};
+  return setInformation(handle, kFileDispositionInfo, &disposition, sizeof disposition);
 }

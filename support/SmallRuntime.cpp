@@ -7,8 +7,9 @@
 // table and with it every function that a loaded object holds. These
 // definitions take the helpers' place: the same messages, thrown as a
 // std::exception that holds its text. Should a new library version add a
-// helper that is not here, the library's object comes back, silently; the
-// setup's size check is what then fails.
+// helper that is not here, the library's object would come back without a
+// word from the linker: the link map check of every shipped program fails
+// then, naming it (tessera_check_link_map).
 #include <cstdarg>
 #include <cstddef>
 #include <cstdlib>

@@ -6,6 +6,7 @@
 
 #include <wininet.h>
 
+#include "support/Dll.h"
 #include "support/Errors.h"
 #include "support/Synchronize.h"
 #include "support/WebText.h"

@@ -5,6 +5,7 @@
 #include <commctrl.h>
 #include <oleacc.h>
 
+#include "support/Dll.h"
 #include "support/Win32.h"
 
 // ---------------------------------------------------------------------------

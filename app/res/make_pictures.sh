@@ -29,21 +29,18 @@ convert -size 160x308 xc:'#264653' -stroke '#fdf6e3' -strokewidth 2 "${draw[@]}"
   \( -size 160x308 gradient:'rgba(0,0,0,0)'-'rgba(0,0,40,0.5)' \) -composite \
   -strip -quality 75 Welcome.jpg
 
-# The header bitmaps: drawn without anti-aliasing in at most 16 colours, so
-# that they keep their exact colours in 4 bits a pixel, a fifth of true
-# colour's bytes.
 # The licence: a sheet with lines of text and a tile seal.
-convert -size 32x32 xc:'#fffbf0' +antialias \
+convert -size 32x32 xc:'#fffbf0' \
   -fill white -stroke '#5c6b73' -draw 'rectangle 7,3 24,28' \
   -stroke '#9aa5ab' -draw 'line 10,8 21,8' -draw 'line 10,12 21,12' -draw 'line 10,16 18,16' \
   -stroke none -fill '#e76f51' -draw 'rectangle 17,20 20,23' -fill '#2a9d8f' \
   -draw 'rectangle 21,20 24,23' -fill '#e9c46a' -draw 'rectangle 17,24 20,27' \
   -fill '#f4a261' -draw 'rectangle 21,24 24,27' \
-  -type Palette -colors 16 BMP3:LicenseHeader.bmp
+  -type TrueColor BMP3:LicenseHeader.bmp
 
 # The destination: a folder with a row of tiles on its front.
-convert -size 32x32 xc:'#fffbf0' +antialias \
+convert -size 32x32 xc:'#fffbf0' \
   -fill '#e9c46a' -stroke '#9c7a2b' -draw 'polygon 3,8 12,8 14,11 28,11 28,26 3,26' \
   -stroke none -fill '#2a9d8f' -draw 'rectangle 6,17 10,21' -fill '#e76f51' \
   -draw 'rectangle 13,17 17,21' -fill '#264653' -draw 'rectangle 20,17 24,21' \
-  -type Palette -colors 16 BMP3:FolderHeader.bmp
+  -type TrueColor BMP3:FolderHeader.bmp

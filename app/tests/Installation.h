@@ -40,6 +40,10 @@ void RemoveInstallation(const std::u16string& folder = u"");
 
 // Helpers that the end-to-end tests share.
 
+// Wine's name of the Windows XP of the build's architecture, for
+// HKCU\Software\Wine\AppDefaults\<program>\Version.
+inline constexpr const wchar_t* kWindowsXp = sizeof(void*) == 4 ? L"winxp" : L"winxp64";
+
 bool UninstallKeyExists();
 
 // After Install was clicked: the setup has ended, shows a message box, or

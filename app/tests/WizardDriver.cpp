@@ -361,14 +361,15 @@ void TWizardProcess::SaveScreenshotNow(const std::u16string& pngPath) const {
   WritePng(pngPath, CaptureScreen(WindowRect()));
 }
 
-std::string ReadResourceOf(const std::u16string& exePath, const std::u16string& name) {
+std::string ReadResourceOf(const std::u16string& exePath, const wchar_t* name,
+                           const wchar_t* type) {
   struct TFree {
     void operator()(HMODULE module) const { FreeLibrary(module); }
   };
   const std::unique_ptr<std::remove_pointer_t<HMODULE>, TFree> module(
       LoadLibraryExW(win::Wide(exePath), nullptr, LOAD_LIBRARY_AS_DATAFILE));
-  const HRSRC resource = module ? FindResourceW(module.get(), win::Wide(name), RT_RCDATA) : nullptr;
+  const HRSRC resource = module ? FindResourceW(module.get(), name, type) : nullptr;
   const HGLOBAL loaded = resource ? LoadResource(module.get(), resource) : nullptr;
-  if (!loaded) throw Exception(exePath + u" has no resource " + name);
+  if (!loaded) throw Exception(exePath + u" lacks a resource that it should have");
   return {static_cast<const char*>(LockResource(loaded)), SizeofResource(module.get(), resource)};
 }

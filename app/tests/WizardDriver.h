@@ -95,8 +95,10 @@ class TWizardProcess {
   HWND fForm = nullptr;
 };
 
-// The bytes of a resource in another executable file.
-std::string ReadResourceOf(const std::u16string& exePath, const std::u16string& name);
+// The bytes of a resource in another executable file; name and type may be
+// numbers (MAKEINTRESOURCEW).
+std::string ReadResourceOf(const std::u16string& exePath, const wchar_t* name,
+                           const wchar_t* type = RT_RCDATA);
 
 // Writes an 8-bit RGB picture as a PNG file.
 void WritePng(const std::u16string& path, const TScreenImage& image);

@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "app/tests/Installation.h"
+#include "app/tests/ProgramsUnderTest.h"
 #include "app/tests/WizardDriver.h"
+#include "support/Dll.h"
 #include "support/Errors.h"
 #include "support/Text.h"
 #include "support/Win32.h"
@@ -42,8 +44,6 @@ constexpr const char16_t* kPlantedDlls[] = {u"comctl32", u"wininet", u"uxtheme",
 // The programs that run elevated: the setup, the uninstaller and its copy.
 constexpr const wchar_t* kElevatedPrograms[] = {L"TesseraSetup.exe", L"Uninst.exe",
                                                 L"TesseraUninst.exe"};
-
-std::u16string SetupPath() { return ExecutableFolder() + u"..\\TesseraSetupLoopback.exe"; }
 
 std::u16string TempFolder() {
   wchar_t temp[MAX_PATH];
@@ -189,6 +189,7 @@ class HijackTest : public testing::Test {
 
   // Runs the installed uninstaller silently and waits for its copy's work.
   static void Uninstall(const std::u16string& folder) {
+    ASSERT_TRUE(UseUninstallerUnderTest(folder));
     ASSERT_TRUE(StartSilentUninstall(folder));
     const auto done = [&] { return !UninstallKeyExists() && !Exists(folder + u"Tessera.exe"); };
     EXPECT_TRUE(Eventually(done, kUninstallTimeout)) << "the uninstallation did not end";

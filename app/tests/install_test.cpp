@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/tests/Installation.h"
+#include "app/tests/ProgramsUnderTest.h"
 #include "app/tests/ReportServer.h"
 #include "app/tests/WizardDriver.h"
 #include "support/Format.h"
@@ -28,10 +29,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char16_t kSetupName[] = u"TesseraSetupLoopback.exe";
 constexpr wchar_t kShellFolders[] =
     L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
-constexpr wchar_t kAppDefaults[] = L"Software\\Wine\\AppDefaults\\TesseraSetupLoopback.exe";
 constexpr char kReportRequest[] = "GET /php/UserSetup.php?lang=2&fid=br&ver=4.25 HTTP/1.1";
 constexpr char16_t kCannotCreate[] =
     u"Destination folder can't be created, need to select another folder.";
@@ -44,8 +43,6 @@ constexpr DWORD kReportWait = 91 * kPause;
 // machine.
 constexpr DWORD kEndMargin = 10000;
 using testing_windows::kPatience;
-
-std::u16string SetupPath() { return ExecutableFolder() + u"..\\" + kSetupName; }
 
 // The values of the uninstall key by name, as UTF-8 for readable failures (the
 // registry lists values sorted, so the order of writing is not seen).
@@ -101,7 +98,7 @@ class InstallTest : public testing::Test {
     for (auto& setup : fSetups) setup.reset();
     RemoveInstallation();
     for (const std::u16string& path : fMade) fs::remove_all(fs::path(path), fIgnored);
-    RegDeleteTreeW(HKEY_CURRENT_USER, kAppDefaults);
+    RegDeleteTreeW(HKEY_CURRENT_USER, SetupAppDefaults().c_str());
   }
 
   // A path that the test makes or lets the setup make; removed at the end.
@@ -111,7 +108,9 @@ class InstallTest : public testing::Test {
   }
 
   // Windows XP for the setup: the Quick Launch box shows.
-  void ReportWindowsXp() { SetRegText(HKEY_CURRENT_USER, kAppDefaults, L"Version", L"winxp64"); }
+  void ReportWindowsXp() {
+    SetRegText(HKEY_CURRENT_USER, SetupAppDefaults().c_str(), L"Version", kWindowsXp);
+  }
 
   TWizardProcess& Start(const std::u16string& exe = SetupPath()) {
     fSetups.push_back(std::make_unique<TWizardProcess>(exe));
@@ -532,6 +531,7 @@ TEST_F(InstallTest, UninstallerRemovesTheInstallation) {
   ASSERT_TRUE(UninstallKeyExists());
   ASSERT_TRUE(Exists(TesseraLink(fkQuickLaunch)));
 
+  ASSERT_TRUE(UseUninstallerUnderTest(folder));
   ASSERT_TRUE(StartSilentUninstall(folder));
   const std::vector<TPayloadFile> files = PayloadFiles();
   const auto everythingGone = [&] {

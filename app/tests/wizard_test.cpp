@@ -237,7 +237,7 @@ TEST_P(VersionTest, WindowHeightAndQuickLaunchBoxFollowTheMajorVersion) {
 INSTANTIATE_TEST_SUITE_P(Versions, VersionTest,
                          testing::Values(TVersionCase{L"", 398, false},
                                          TVersionCase{L"vista", 398, false},
-                                         TVersionCase{L"winxp64", 385, true}));
+                                         TVersionCase{kWindowsXp, 385, true}));
 
 // ---------------------------------------------------------------------------
 // Layout and texts
@@ -377,7 +377,7 @@ TEST_F(WizardTest, CheckBoxesStartChecked) {
 TEST_F(WizardTest, LicenceMemoShowsTheLicenceReadOnlyAndWrapped) {
   TWizardProcess& setup = Launch();
   std::u16string expected;
-  for (const char16_t c : Utf8ToUtf16(ReadResourceOf(SetupPath(), u"LICENSE"))) {
+  for (const char16_t c : Utf8ToUtf16(ReadResourceOf(SetupPath(), L"LICENSE"))) {
     if (c == u'\n') expected += u'\r';
     expected += c;
   }
@@ -578,6 +578,73 @@ TEST_F(WizardTest, PagesShowTheirColoursAndPictures) {
         EXPECT_EQ(pixel, ColorOf(c.color));
       }
     }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The program's pictures in the depths that the product asks for
+
+// An icon image's or a bitmap file's header.
+BITMAPINFOHEADER InfoHeader(const std::string& bytes, std::size_t offset) {
+  BITMAPINFOHEADER header{};
+  if (bytes.size() >= offset + sizeof header) {
+    bytes.copy(reinterpret_cast<char*>(&header), sizeof header, offset);
+  }
+  return header;
+}
+
+#pragma pack(push, 2)
+struct TGroupIconEntry {
+  BYTE width, height, colors, reserved;
+  WORD planes, bitCount;
+  DWORD bytes;
+  WORD id;
+};
+#pragma pack(pop)
+
+struct TIconCase {
+  int size, bitCount;
+};
+
+// The main icon: 16x16 at 24 bits and 32x32 at 32 bits whose alpha channel
+// makes the grout transparent and the tiles opaque.
+TEST(SetupResourcesTest, TheMainIconHasItsTwoImagesInTheirDepths) {
+  const std::string group = ReadResourceOf(SetupPath(), L"MAINICON", RT_GROUP_ICON);
+  ASSERT_GE(group.size(), 6u);
+  WORD count = 0;
+  group.copy(reinterpret_cast<char*>(&count), sizeof count, 4);
+  constexpr TIconCase kImages[] = {{16, 24}, {32, 32}};
+  ASSERT_EQ(count, std::size(kImages));
+  ASSERT_EQ(group.size(), 6 + count * sizeof(TGroupIconEntry));
+  for (std::size_t i = 0; i < std::size(kImages); ++i) {
+    TGroupIconEntry entry{};
+    group.copy(reinterpret_cast<char*>(&entry), sizeof entry, 6 + i * sizeof entry);
+    SCOPED_TRACE(testing::Message() << "image " << kImages[i].size);
+    EXPECT_EQ(entry.width, kImages[i].size);
+    EXPECT_EQ(entry.bitCount, kImages[i].bitCount);
+    const std::string image = ReadResourceOf(SetupPath(), MAKEINTRESOURCEW(entry.id), RT_ICON);
+    const BITMAPINFOHEADER header = InfoHeader(image, 0);
+    EXPECT_EQ(header.biWidth, kImages[i].size);
+    EXPECT_EQ(header.biBitCount, kImages[i].bitCount);
+    if (header.biBitCount != 32) continue;
+    const int pixels = kImages[i].size * kImages[i].size;
+    ASSERT_GE(image.size(), header.biSize + 4 * pixels);
+    std::vector<int> alphas(256);
+    for (int p = 0; p < pixels; ++p) {
+      ++alphas[static_cast<unsigned char>(image[header.biSize + 4 * p + 3])];
+    }
+    EXPECT_GT(alphas[0], 0) << "no transparent pixel";
+    EXPECT_GT(alphas[255], 0) << "no opaque pixel";
+  }
+}
+
+TEST(SetupResourcesTest, TheHeaderBitmapsHaveTwentyFourBitsAPixel) {
+  for (const wchar_t* name : {L"HEADER_LICENSE", L"HEADER_FOLDER"}) {
+    const BITMAPINFOHEADER header =
+        InfoHeader(ReadResourceOf(SetupPath(), name), sizeof(BITMAPFILEHEADER));
+    EXPECT_EQ(header.biWidth, 32) << Narrow(win::FromWide(name));
+    EXPECT_EQ(header.biHeight, 32) << Narrow(win::FromWide(name));
+    EXPECT_EQ(header.biBitCount, 24) << Narrow(win::FromWide(name));
   }
 }
 

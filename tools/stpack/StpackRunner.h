@@ -1,5 +1,5 @@
-// Runs stpack as the separate program it is, through the command processor
-// with its standard streams redirected to files, and collects what it wrote.
+// Runs stpack as the separate program it is, with its standard streams
+// redirected to files, and collects what it wrote.
 #pragma once
 
 #include <cerrno>
@@ -11,7 +11,8 @@
 #include <vector>
 
 #ifdef _WIN32
-#include <stdlib.h>  // _wpgmptr, _pgmptr, _wsystem
+#include <stdlib.h>  // _wpgmptr, _pgmptr
+#include <windows.h>
 #else
 #include <sys/wait.h>
 #endif
@@ -37,8 +38,7 @@ inline fs::path ToolPath() {
   return self.parent_path() / L"stpack.exe";
 }
 
-// One word as the C runtime splits a command line. Inside the quotes the
-// command processor leaves & | < > ^ alone.
+// One word as the C runtime splits a command line.
 inline std::wstring Quoted(const std::wstring& word) {
   std::wstring out = L"\"";
   std::size_t backslashes = 0;
@@ -60,15 +60,55 @@ inline std::wstring Wide(const std::string& utf8) {
   return std::wstring(text.begin(), text.end());
 }
 
+// A handle of the file that one of the tool's standard streams goes to or
+// comes from, which the tool inherits; closed when it goes.
+class TStreamFile {
+ public:
+  TStreamFile(const fs::path& path, bool output) {
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    fHandle = CreateFileW(path.c_str(), output ? GENERIC_WRITE : GENERIC_READ,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
+                          output ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
+  ~TStreamFile() {
+    if (fHandle != INVALID_HANDLE_VALUE) CloseHandle(fHandle);
+  }
+  TStreamFile(const TStreamFile&) = delete;
+  TStreamFile& operator=(const TStreamFile&) = delete;
+  HANDLE Get() const { return fHandle; }
+
+ private:
+  HANDLE fHandle;
+};
+
+// Started directly, not through the command processor, whose start under
+// Wine now and then fails to recognise a well-formed command line.
 inline int RunCommand(const std::vector<std::string>& args, const fs::path& in, const fs::path& out,
-                      const fs::path& err) {
+                      const fs::path& err, std::string& why) {
   std::wstring line = Quoted(ToolPath().wstring());
   for (const std::string& arg : args) line += L" " + Quoted(Wide(arg));
-  line += L" < " + Quoted(in.wstring()) + L" > " + Quoted(out.wstring()) + L" 2> " +
-          Quoted(err.wstring());
-  // cmd /c drops the first and the last quote of a line that has more than
-  // two: the outer pair keeps the others.
-  return _wsystem((L"\"" + line + L"\"").c_str());
+  const TStreamFile input(in, false), output(out, true), errors(err, true);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = input.Get();
+  startup.hStdOutput = output.Get();
+  startup.hStdError = errors.Get();
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(ToolPath().c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                      &startup, &process)) {
+    why = "CreateProcessW failed with error " + std::to_string(GetLastError());
+    return -1;
+  }
+  CloseHandle(process.hThread);
+  DWORD code = 0;
+  if (WaitForSingleObject(process.hProcess, INFINITE) != WAIT_OBJECT_0 ||
+      !GetExitCodeProcess(process.hProcess, &code)) {
+    why = "the tool's end was not seen";
+    code = static_cast<DWORD>(-1);
+  }
+  CloseHandle(process.hProcess);
+  return static_cast<int>(code);
 }
 #else
 // One word for the shell: in single quotes, each ' as '\''.
@@ -79,13 +119,16 @@ inline std::string Quoted(const std::string& word) {
 }
 
 inline int RunCommand(const std::vector<std::string>& args, const fs::path& in, const fs::path& out,
-                      const fs::path& err) {
+                      const fs::path& err, std::string& why) {
   std::string line = Quoted(STPACK_EXE);
   for (const std::string& arg : args) line += " " + Quoted(arg);
   line +=
       " < " + Quoted(in.string()) + " > " + Quoted(out.string()) + " 2> " + Quoted(err.string());
+  errno = 0;
   const int status = std::system(line.c_str());
-  return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (status != -1 && WIFEXITED(status)) return WEXITSTATUS(status);
+  why = std::strerror(errno);
+  return -1;
 }
 #endif
 
@@ -98,17 +141,16 @@ inline TRun Stpack(const std::vector<std::string>& args, const std::string& inpu
   const fs::path err = streams.Path() / "err";
   packagetesting::WriteBytes(in, input);
   TRun run;
-  errno = 0;
-  run.code = RunCommand(args, in, out, err);
-  const int runErrno = errno;
+  std::string why;
+  run.code = RunCommand(args, in, out, err, why);
   const std::optional<std::string> errBytes = packagetesting::ReadBytes(err);
   run.out = packagetesting::ReadBytes(out).value_or("");
   run.err = errBytes.value_or("");
   std::erase(run.err, '\r');
   if (run.code == -1) {
-    // The command processor did not start, or the tool ended without an exit
-    // code of its own: the failure says which, with the C runtime's reason.
-    run.err += "[no exit code: " + std::string(std::strerror(runErrno)) +
+    // The tool did not start, or ended without an exit code of its own: the
+    // failure says which, with the system's reason.
+    run.err += "[no exit code: " + why +
                (errBytes ? "; the tool's streams were opened]" : "; no streams were opened]");
   }
   return run;
