@@ -2,6 +2,8 @@
 
 #include <oleacc.h>
 
+#include "support/Dll.h"
+
 namespace {
 
 // oleacc is no KnownDLL: it comes from the system directory, once, and may be
