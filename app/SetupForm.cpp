@@ -52,7 +52,9 @@ void DesignWelcomePage(TForm1& form) {
   form.pnlStep1.SetColor(clWhite);
   form.pnlStep1.SetAlign(alTop);
   form.pnlStep1.SetTabOrder(1);
+  // Readers hear each page by its header's name.
   form.pnlStep1.SetAccessibleRole(ROLE_SYSTEM_PROPERTYPAGE);
+  form.pnlStep1.SetAccessibleNameFrom(form.lblWelcome);
   form.Image1.SetAlign(alLeft);
   form.Image1.LoadFromResource(u"WELCOME");
   form.lblWelcome.SetFont(kBold16);
@@ -64,6 +66,7 @@ void DesignHeaderBand(TPanel& band, TLabel& title, TImage& picture, const std::u
   band.SetAlign(alTop);
   band.SetTabOrder(0);
   band.SetAccessibleRole(ROLE_SYSTEM_GROUPING);
+  band.SetAccessibleNameFrom(title);
   title.SetFont(kBold8);
   picture.SetAlign(alRight);
   picture.SetCenter(true);
@@ -75,8 +78,10 @@ void DesignLicensePage(TForm1& form) {
   form.pnlStep2.SetVisible(false);
   form.pnlStep2.SetTabOrder(3);
   form.pnlStep2.SetAccessibleRole(ROLE_SYSTEM_PROPERTYPAGE);
+  form.pnlStep2.SetAccessibleNameFrom(form.lblLicense);
   DesignHeaderBand(form.Panel3, form.lblLicense, form.Image2, u"HEADER_LICENSE", form.Bevel2);
   form.Memo2.SetTabOrder(1);
+  form.Memo2.SetAccessibleNameFrom(form.lblLicense);
   form.Memo2.SetText(Utf8ToUtf16(ResourceBytes(u"LICENSE", RT_RCDATA)));
 }
 
@@ -84,9 +89,12 @@ void DesignFolderPage(TForm1& form) {
   form.pnlStep3.SetVisible(false);
   form.pnlStep3.SetTabOrder(2);
   form.pnlStep3.SetAccessibleRole(ROLE_SYSTEM_PROPERTYPAGE);
+  form.pnlStep3.SetAccessibleNameFrom(form.lblFolder);
   DesignHeaderBand(form.Panel4, form.lblFolder, form.Image3, u"HEADER_FOLDER", form.Bevel3);
   form.gbFolder.SetTabOrder(1);
   form.editSetupDir.SetTabOrder(0);
+  // Readers would take its name from a label before it, and it has none.
+  form.editSetupDir.SetAccessibleNameFrom(form.gbFolder);
   form.btnBrowse.SetTabOrder(1);
   // Shown only once a folder has been checked: a start-up cut short must not
   // allow an Install into "\\".
@@ -102,6 +110,7 @@ void DesignCompletionPage(TForm1& form) {
   form.pnlStep4.SetVisible(false);
   form.pnlStep4.SetTabOrder(4);
   form.pnlStep4.SetAccessibleRole(ROLE_SYSTEM_PROPERTYPAGE);
+  form.pnlStep4.SetAccessibleNameFrom(form.lblComplete);
   form.lblComplete.SetFont(kBold16);
   form.chkRunOnExit.SetChecked(true);
   form.chkRunOnExit.SetTabOrder(0);
@@ -112,23 +121,11 @@ void DesignButtonRow(TForm1& form) {
   form.ProgressBar1.SetStep(5);
   form.ProgressBar1.SetVisible(false);
   form.ProgressBar1.SetTabOrder(7);
+  // Its text, which it does not show, names it.
+  form.ProgressBar1.SetAccessibleNameFrom(form.ProgressBar1);
   form.btnNext.SetTabOrder(0);
   form.btnPrev.SetTabOrder(5);
   form.btnClose.SetTabOrder(6);
-}
-
-// What screen readers call the pages, their header bands, the licence and the
-// folder edit, which have no text of their own, from the wizard's texts. A
-// reader would take the edit's name from a label before it, and it has none.
-void NameForReaders(TForm1& form) {
-  const std::pair<TControl*, const TControl*> named[] = {
-      {&form.pnlStep1, &form.lblWelcome},   {&form.pnlStep2, &form.lblLicense},
-      {&form.Panel3, &form.lblLicense},     {&form.Memo2, &form.lblLicense},
-      {&form.pnlStep3, &form.lblFolder},    {&form.Panel4, &form.lblFolder},
-      {&form.editSetupDir, &form.gbFolder}, {&form.pnlStep4, &form.lblComplete},
-  };
-  for (const auto& [control, source] : named) control->SetAccessibleName(source->Text());
-  form.ProgressBar1.SetAccessibleName(u"Installation progress");
 }
 
 // Without the leading and trailing characters whose code is at most the space's.
@@ -230,9 +227,10 @@ void TForm1::FormCreate(TObject* /*Sender*/) {
        u"Setup has finished installing Brindle Tessera 4.25 on your computer.\n\n"
        u"Click Finish to close this wizard."},
       {&chkRunOnExit, u"Launch Tessera 4.25"},
+      // Not shown: what screen readers call the progress bar.
+      {&ProgressBar1, u"Installation progress"},
   };
   for (const auto& [control, text] : texts) control->SetText(text);
-  NameForReaders(*this);
   SetSize(503, WindowsMajorVersion() >= 6 ? 398 : 385);
   pnlStep2.SetAlign(alTop);
   pnlStep3.SetAlign(alTop);
@@ -268,19 +266,8 @@ void TForm1::ApplicationEvents1Idle(TObject* /*Sender*/, bool& /*Done*/) {
 }
 
 void TForm1::UpdateNextCaption() {
-  switch (FStep) {
-    case 2:
-      btnNext.SetText(kAgreeCaption);
-      break;
-    case 3:
-      btnNext.SetText(kInstallCaption);
-      break;
-    case 4:
-      btnNext.SetText(kFinishCaption);
-      break;
-    default:
-      btnNext.SetText(kNextCaption);
-  }
+  static constexpr const char16_t* kCaptions[] = {kAgreeCaption, kInstallCaption, kFinishCaption};
+  btnNext.SetText(FStep >= 2 && FStep <= 4 ? kCaptions[FStep - 2] : kNextCaption);
 }
 
 // The caption, not the page, decides what Next does.
@@ -346,8 +333,8 @@ void TForm1::Install() {
   // disabled with Browse, so that neither the focus nor typing gets into it.
   ProgressBar1.SetVisible(true);
   ::SetFocus(ProgressBar1.Handle());
-  TControl* const busy[] = {&btnNext, &btnPrev, &btnClose, &btnBrowse, &editSetupDir};
-  for (TControl* control : busy) control->SetEnabled(false);
+  for (TButton* button : {&btnNext, &btnPrev, &btnClose, &btnBrowse}) button->SetEnabled(false);
+  editSetupDir.SetEnabled(false);
   ProcessMessages();
   if (!ExtractFiles()) {
     ShowInfoBox(u"Extracting files to destination folder when the error occurred.", u"");

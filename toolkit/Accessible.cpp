@@ -2,6 +2,8 @@
 
 #include <oleacc.h>
 
+#include <new>
+
 #include "support/Dll.h"
 
 namespace {
@@ -23,137 +25,90 @@ const TOleacc& Oleacc() {
   return oleacc;
 }
 
+// Names are a few words: a header, a group box's caption.
+constexpr int kLongestName = 256;
+
 bool IsSelf(const VARIANT& child) { return child.vt == VT_I4 && child.lVal == CHILDID_SELF; }
 
-// The system's object, with the facts told instead of its guesses about the
-// object itself; everything else, and its children, as the system has them.
-class TAccessible final : public IAccessible {
- public:
-  TAccessible(IAccessible* inner, const TAccessibleFacts& facts, bool client)
-      : fInner(inner), fFacts(facts), fClient(client) {}
-  TAccessible(const TAccessible&) = delete;
-  TAccessible& operator=(const TAccessible&) = delete;
+// The system's own object, told the facts: its table of methods is replaced by
+// a copy in which the name, role, state and release are ours. They answer
+// for the object itself and pass everything else, its children included, to
+// the system's methods. A wrapping object of our own would have to pass on
+// every one of the thirty methods, which the setup's size cannot afford.
+// The copy goes with the object's last release through this interface; one
+// through another of its interfaces leaves it behind, a few hundred bytes.
+struct TToldObject {
+  static constexpr int kMethods = 28;  // IUnknown 3, IDispatch 4, IAccessible 21
+  enum TMethod { tmRelease = 2, tmName = 10, tmRole = 13, tmState = 14 };
 
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    if (!object) return E_POINTER;
-    if (iid != IID_IUnknown && iid != IID_IDispatch && iid != __uuidof(IAccessible)) {
-      return fInner->QueryInterface(iid, object);
-    }
-    *object = static_cast<IAccessible*>(this);
-    AddRef();
-    return S_OK;
+  const void* methods[kMethods];  // first: the object's table points here
+  const void* const* original;
+  TAccessibleFacts facts;
+
+  static TToldObject& Of(IAccessible* object) { return **reinterpret_cast<TToldObject**>(object); }
+  template <class Method>
+  static Method* Original(IAccessible* object, TMethod method) {
+    return reinterpret_cast<Method*>(Of(object).original[method]);
   }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++fReferences; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --fReferences;
-    if (left == 0) delete this;
+
+  static ULONG STDMETHODCALLTYPE Release(IAccessible* self) {
+    TToldObject* const told = &Of(self);
+    const ULONG left = Original<decltype(Release)>(self, tmRelease)(self);
+    if (left == 0) delete told;
     return left;
   }
-
-  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
-    return fInner->GetTypeInfoCount(count);
-  }
-  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID locale, ITypeInfo** info) override {
-    return fInner->GetTypeInfo(index, locale, info);
-  }
-  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID locale,
-                                          DISPID* ids) override {
-    return fInner->GetIDsOfNames(iid, names, count, locale, ids);
-  }
-  HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID iid, LCID locale, WORD flags,
-                                   DISPPARAMS* params, VARIANT* result, EXCEPINFO* error,
-                                   UINT* argument) override {
-    return fInner->Invoke(id, iid, locale, flags, params, result, error, argument);
-  }
-
-  HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR* name) override {
-    if (!IsSelf(child) || fFacts.name.empty()) return fInner->get_accName(child, name);
-    if (!name) return E_POINTER;
-    *name = SysAllocStringLen(win::Wide(fFacts.name), static_cast<UINT>(fFacts.name.size()));
+  static HRESULT STDMETHODCALLTYPE Name(IAccessible* self, VARIANT child, BSTR* name) {
+    const HWND from = Of(self).facts.nameFrom;
+    if (!IsSelf(child) || !from || !name) {
+      return Original<decltype(Name)>(self, tmName)(self, child, name);
+    }
+    wchar_t text[kLongestName];
+    text[0] = L'\0';  // also when the window has gone
+    GetWindowTextW(from, text, kLongestName);
+    *name = SysAllocString(text);
     return *name ? S_OK : E_OUTOFMEMORY;
   }
-  HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* role) override {
-    if (!IsSelf(child) || !fClient || fFacts.role == 0) return fInner->get_accRole(child, role);
-    if (!role) return E_POINTER;
+  static HRESULT STDMETHODCALLTYPE Role(IAccessible* self, VARIANT child, VARIANT* role) {
+    const long told = Of(self).facts.role;
+    if (!IsSelf(child) || told == 0 || !role) {
+      return Original<decltype(Role)>(self, tmRole)(self, child, role);
+    }
     role->vt = VT_I4;
-    role->lVal = fFacts.role;
+    role->lVal = told;
     return S_OK;
   }
   // Decoration reads as not shown, which readers pass over; also where the
   // system knows no state of the object.
-  HRESULT STDMETHODCALLTYPE get_accState(VARIANT child, VARIANT* state) override {
-    if (!IsSelf(child) || !fFacts.decoration) return fInner->get_accState(child, state);
-    if (!state) return E_POINTER;
-    VARIANT own{};
-    const bool known = SUCCEEDED(fInner->get_accState(child, &own)) && own.vt == VT_I4;
-    state->vt = VT_I4;
-    state->lVal = (known ? own.lVal : 0) | STATE_SYSTEM_INVISIBLE;
-    return S_OK;
+  static HRESULT STDMETHODCALLTYPE State(IAccessible* self, VARIANT child, VARIANT* state) {
+    HRESULT result = Original<decltype(State)>(self, tmState)(self, child, state);
+    if (!IsSelf(child) || !Of(self).facts.decoration || !state) return result;
+    if (FAILED(result) || state->vt != VT_I4) {
+      state->vt = VT_I4;
+      state->lVal = 0;
+      result = S_OK;
+    }
+    state->lVal |= STATE_SYSTEM_INVISIBLE;
+    return result;
   }
 
-  HRESULT STDMETHODCALLTYPE get_accParent(IDispatch** parent) override {
-    return fInner->get_accParent(parent);
+  // Takes the object over; false, and nothing changed, when memory is short.
+  static bool Tell(IAccessible* object, const TAccessibleFacts& facts, bool client) {
+    auto* const told = new (std::nothrow) TToldObject;
+    if (!told) return false;
+    auto** const table = reinterpret_cast<const void* const**>(object);
+    told->original = *table;
+    for (int method = 0; method < kMethods; ++method)
+      told->methods[method] = told->original[method];
+    told->methods[tmRelease] = reinterpret_cast<const void*>(&Release);
+    told->methods[tmName] = reinterpret_cast<const void*>(&Name);
+    told->methods[tmRole] = reinterpret_cast<const void*>(&Role);
+    told->methods[tmState] = reinterpret_cast<const void*>(&State);
+    told->facts = facts;
+    // The window's object keeps its role: a window.
+    if (!client) told->facts.role = 0;
+    *table = told->methods;
+    return true;
   }
-  HRESULT STDMETHODCALLTYPE get_accChildCount(long* count) override {
-    return fInner->get_accChildCount(count);
-  }
-  HRESULT STDMETHODCALLTYPE get_accChild(VARIANT child, IDispatch** object) override {
-    return fInner->get_accChild(child, object);
-  }
-  HRESULT STDMETHODCALLTYPE get_accValue(VARIANT child, BSTR* value) override {
-    return fInner->get_accValue(child, value);
-  }
-  HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT child, BSTR* text) override {
-    return fInner->get_accDescription(child, text);
-  }
-  HRESULT STDMETHODCALLTYPE get_accHelp(VARIANT child, BSTR* help) override {
-    return fInner->get_accHelp(child, help);
-  }
-  HRESULT STDMETHODCALLTYPE get_accHelpTopic(BSTR* file, VARIANT child, long* topic) override {
-    return fInner->get_accHelpTopic(file, child, topic);
-  }
-  HRESULT STDMETHODCALLTYPE get_accKeyboardShortcut(VARIANT child, BSTR* keys) override {
-    return fInner->get_accKeyboardShortcut(child, keys);
-  }
-  HRESULT STDMETHODCALLTYPE get_accFocus(VARIANT* child) override {
-    return fInner->get_accFocus(child);
-  }
-  HRESULT STDMETHODCALLTYPE get_accSelection(VARIANT* children) override {
-    return fInner->get_accSelection(children);
-  }
-  HRESULT STDMETHODCALLTYPE get_accDefaultAction(VARIANT child, BSTR* action) override {
-    return fInner->get_accDefaultAction(child, action);
-  }
-  HRESULT STDMETHODCALLTYPE accSelect(long flags, VARIANT child) override {
-    return fInner->accSelect(flags, child);
-  }
-  HRESULT STDMETHODCALLTYPE accLocation(long* left, long* top, long* width, long* height,
-                                        VARIANT child) override {
-    return fInner->accLocation(left, top, width, height, child);
-  }
-  HRESULT STDMETHODCALLTYPE accNavigate(long direction, VARIANT start, VARIANT* end) override {
-    return fInner->accNavigate(direction, start, end);
-  }
-  HRESULT STDMETHODCALLTYPE accHitTest(long x, long y, VARIANT* child) override {
-    return fInner->accHitTest(x, y, child);
-  }
-  HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT child) override {
-    return fInner->accDoDefaultAction(child);
-  }
-  HRESULT STDMETHODCALLTYPE put_accName(VARIANT child, BSTR name) override {
-    return fInner->put_accName(child, name);
-  }
-  HRESULT STDMETHODCALLTYPE put_accValue(VARIANT child, BSTR value) override {
-    return fInner->put_accValue(child, value);
-  }
-
- private:
-  ~TAccessible() { fInner->Release(); }
-
-  IAccessible* fInner;  // owned: one reference
-  TAccessibleFacts fFacts;
-  bool fClient;  // the client area's object; the window's keeps its role
-  ULONG fReferences = 1;
 };
 
 }  // namespace
@@ -162,17 +117,20 @@ LRESULT AnswerGetObject(HWND window, WPARAM flags, LPARAM objectId, const TAcces
   // The object id comes as a 32-bit value, also in a 64-bit lParam.
   const auto id = static_cast<LONG>(static_cast<DWORD>(objectId));
   if (id != OBJID_CLIENT && id != OBJID_WINDOW) return 0;
-  if (facts.name.empty() && facts.role == 0 && !facts.decoration) return 0;
+  if (!facts.nameFrom && facts.role == 0 && !facts.decoration) return 0;
   const TOleacc& oleacc = Oleacc();
   if (!oleacc.createStandard || !oleacc.resultFromObject) return 0;
-  IAccessible* inner = nullptr;
+  IAccessible* inner = nullptr;  // the system's
   if (FAILED(oleacc.createStandard(window, id, __uuidof(IAccessible),
                                    reinterpret_cast<void**>(&inner))) ||
       !inner) {
     return 0;
   }
-  auto* const object = new TAccessible(inner, facts, id == OBJID_CLIENT);
-  const LRESULT result = oleacc.resultFromObject(__uuidof(IAccessible), flags, object);
-  object->Release();
+  if (!TToldObject::Tell(inner, facts, id == OBJID_CLIENT)) {
+    inner->Release();
+    return 0;
+  }
+  const LRESULT result = oleacc.resultFromObject(__uuidof(IAccessible), flags, inner);
+  inner->Release();
   return result > 0 ? result : 0;
 }

@@ -3,12 +3,10 @@
 // whether it is mere decoration, where the system would guess.
 #pragma once
 
-#include <string>
-
 #include "support/Win32.h"
 
 struct TAccessibleFacts {
-  std::u16string name;      // empty: the system's own, from the window text
+  HWND nameFrom = nullptr;  // the window whose text names it; null: the system's name
   long role = 0;            // 0: the system's own
   bool decoration = false;  // shown, but nothing that a reader should announce
 };

@@ -87,12 +87,12 @@ class TControl::TNameTag {
   ATOM fAtom;
 };
 
-TControl::TControl(TControl* parent, std::u16string name, const TBounds& bounds,
+TControl::TControl(TControl* parent, std::u16string_view name, const TBounds& bounds,
                    const TWindowClass& cls, HWND owner)
-    : fName(std::move(name)),
+    : fName(name),
       fParent(parent),
       fFlags(cls.flags),
-      fAccessible{u"", cls.accessibleRole, (cls.flags & cfDecoration) != 0} {
+      fAccessible{nullptr, cls.accessibleRole, (cls.flags & cfDecoration) != 0} {
   if (!IsSystemClass(cls.name)) RegisterOwnClass(cls.name);
   const DWORD style = cls.style | (parent ? WS_CHILD | WS_CLIPSIBLINGS | WS_VISIBLE : 0);
   fHandle = CreateWindowExW(cls.exStyle, cls.name, L"", style, bounds.left, bounds.top,
@@ -364,7 +364,9 @@ LRESULT TControl::PaintClientArea(const std::function<void(HDC dc, const RECT& a
   return 0;
 }
 
-void TControl::SetAccessibleName(std::u16string name) { fAccessible.name = std::move(name); }
+void TControl::SetAccessibleNameFrom(const TControl& source) {
+  fAccessible.nameFrom = source.fHandle;
+}
 
 void TControl::SetAccessibleRole(long role) { fAccessible.role = role; }
 

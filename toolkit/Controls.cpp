@@ -11,8 +11,8 @@
 // ---------------------------------------------------------------------------
 // Form
 
-TForm::TForm(const std::u16string& className, std::u16string name)
-    : TControl(nullptr, std::move(name), {0, 0, 320, 240},
+TForm::TForm(const std::u16string& className, std::u16string_view name)
+    : TControl(nullptr, name, {0, 0, 320, 240},
                {win::Wide(className),
                 WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_THICKFRAME |
                     WS_CLIPCHILDREN,
@@ -105,24 +105,24 @@ LRESULT TForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
 // ---------------------------------------------------------------------------
 // Containers
 
-TPanel::TPanel(TControl& parent, std::u16string name, const TBounds& bounds)
+TPanel::TPanel(TControl& parent, std::u16string_view name, const TBounds& bounds)
     : TControl(
-          &parent, std::move(name), bounds,
+          &parent, name, bounds,
           {L"TPanel", WS_CLIPCHILDREN, WS_EX_CONTROLPARENT, cfFillsBackground, ROLE_SYSTEM_PANE}) {
   SetColor(clBtnFace);
 }
 
-TGroupBox::TGroupBox(TControl& parent, std::u16string name, const TBounds& bounds)
-    : TControl(&parent, std::move(name), bounds,
+TGroupBox::TGroupBox(TControl& parent, std::u16string_view name, const TBounds& bounds)
+    : TControl(&parent, name, bounds,
                {L"BUTTON", BS_GROUPBOX | WS_CLIPCHILDREN, WS_EX_CONTROLPARENT,
                 cfFillsBackground | cfTransparent, ROLE_SYSTEM_GROUPING}) {}
 
 // ---------------------------------------------------------------------------
 // Text
 
-TLabel::TLabel(TControl& parent, std::u16string name, const TBounds& bounds, bool wordWrap)
+TLabel::TLabel(TControl& parent, std::u16string_view name, const TBounds& bounds, bool wordWrap)
     : TControl(
-          &parent, std::move(name), bounds,
+          &parent, name, bounds,
           {L"STATIC", static_cast<DWORD>(SS_NOPREFIX | (wordWrap ? SS_LEFT : SS_LEFTNOWORDWRAP)), 0,
            cfTransparent, ROLE_SYSTEM_STATICTEXT}),
       fAutoSize(!wordWrap) {
@@ -141,8 +141,8 @@ void TLabel::AdjustSize() {
   SetSize(extent.right, extent.bottom);
 }
 
-TEdit::TEdit(TControl& parent, std::u16string name, const TBounds& bounds)
-    : TControl(&parent, std::move(name), bounds,
+TEdit::TEdit(TControl& parent, std::u16string_view name, const TBounds& bounds)
+    : TControl(&parent, name, bounds,
                {L"EDIT", ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE, 0, ROLE_SYSTEM_TEXT}) {}
 
 // The edit control reports typing and a new text alike.
@@ -150,8 +150,8 @@ void TEdit::Notify(WORD code) {
   if (code == EN_CHANGE && OnChange) OnChange(this);
 }
 
-TMemo::TMemo(TControl& parent, std::u16string name, const TBounds& bounds)
-    : TControl(&parent, std::move(name), bounds,
+TMemo::TMemo(TControl& parent, std::u16string_view name, const TBounds& bounds)
+    : TControl(&parent, name, bounds,
                {L"EDIT", ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL | WS_TABSTOP,
                 WS_EX_CLIENTEDGE, 0, ROLE_SYSTEM_TEXT}) {}
 
@@ -186,17 +186,17 @@ HBRUSH TMemo::ControlColor(HDC dc) {
 // ---------------------------------------------------------------------------
 // Buttons
 
-TButton::TButton(TControl& parent, std::u16string name, const TBounds& bounds)
-    : TControl(&parent, std::move(name), bounds,
+TButton::TButton(TControl& parent, std::u16string_view name, const TBounds& bounds)
+    : TControl(&parent, name, bounds,
                {L"BUTTON", BS_PUSHBUTTON | WS_TABSTOP, 0, 0, ROLE_SYSTEM_PUSHBUTTON}) {}
 
 void TButton::Notify(WORD code) {
   if (code == BN_CLICKED && OnClick) OnClick(this);
 }
 
-TCheckBox::TCheckBox(TControl& parent, std::u16string name, const TBounds& bounds)
+TCheckBox::TCheckBox(TControl& parent, std::u16string_view name, const TBounds& bounds)
     : TControl(
-          &parent, std::move(name), bounds,
+          &parent, name, bounds,
           {L"BUTTON", BS_AUTOCHECKBOX | WS_TABSTOP, 0, cfTransparent, ROLE_SYSTEM_CHECKBUTTON}) {}
 
 bool TCheckBox::Checked() const { return SendMessageW(Handle(), BM_GETCHECK, 0, 0) == BST_CHECKED; }
@@ -208,9 +208,8 @@ void TCheckBox::SetChecked(bool checked) {
 // ---------------------------------------------------------------------------
 // Decoration and progress
 
-TBevel::TBevel(TControl& parent, std::u16string name, const TBounds& bounds)
-    : TControl(&parent, std::move(name), bounds,
-               {L"TBevel", 0, 0, cfDecoration, ROLE_SYSTEM_SEPARATOR}) {}
+TBevel::TBevel(TControl& parent, std::u16string_view name, const TBounds& bounds)
+    : TControl(&parent, name, bounds, {L"TBevel", 0, 0, cfDecoration, ROLE_SYSTEM_SEPARATOR}) {}
 
 LRESULT TBevel::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
@@ -249,9 +248,8 @@ const wchar_t* ProgressClass() {
 
 }  // namespace
 
-TProgressBar::TProgressBar(TControl& parent, std::u16string name, const TBounds& bounds)
-    : TControl(&parent, std::move(name), bounds,
-               {ProgressClass(), 0, 0, 0, ROLE_SYSTEM_PROGRESSBAR}) {}
+TProgressBar::TProgressBar(TControl& parent, std::u16string_view name, const TBounds& bounds)
+    : TControl(&parent, name, bounds, {ProgressClass(), 0, 0, 0, ROLE_SYSTEM_PROGRESSBAR}) {}
 
 void TProgressBar::SetRange(int min, int max) {
   SendMessageW(Handle(), PBM_SETRANGE32, static_cast<WPARAM>(min), max);

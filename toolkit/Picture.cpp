@@ -50,9 +50,8 @@ std::string_view ResourceBytes(const std::u16string& name, const wchar_t* type) 
   return {static_cast<const char*>(bytes), SizeofResource(module, resource)};
 }
 
-TImage::TImage(TControl& parent, std::u16string name, const TBounds& bounds)
-    : TControl(&parent, std::move(name), bounds,
-               {L"TImage", 0, 0, cfDecoration, ROLE_SYSTEM_GRAPHIC}) {}
+TImage::TImage(TControl& parent, std::u16string_view name, const TBounds& bounds)
+    : TControl(&parent, name, bounds, {L"TImage", 0, 0, cfDecoration, ROLE_SYSTEM_GRAPHIC}) {}
 
 void TImage::LoadFromBytes(std::string_view bytes) {
   win::TComPtr<IStream> stream;

@@ -102,8 +102,9 @@ class TControl : public TObject {
   HBRUSH BackgroundBrush() const;
 
   // What screen readers call the control, where its own text does not say
-  // it, and what kind of object they announce it as (an oleacc ROLE_SYSTEM_*).
-  void SetAccessibleName(std::u16string name);
+  // it: the text of source, read when they ask; and what kind of object they
+  // announce it as (an oleacc ROLE_SYSTEM_*).
+  void SetAccessibleNameFrom(const TControl& source);
   void SetAccessibleRole(long role);
   // Has screen readers say the control's name now, as they say an alert's.
   void Announce() const;
@@ -124,8 +125,8 @@ class TControl : public TObject {
 
   // A child of parent, or, when parent is null, a top-level window that owner
   // owns (none when null).
-  TControl(TControl* parent, std::u16string name, const TBounds& bounds, const TWindowClass& cls,
-           HWND owner = nullptr);
+  TControl(TControl* parent, std::u16string_view name, const TBounds& bounds,
+           const TWindowClass& cls, HWND owner = nullptr);
 
   virtual LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam);
   // Answers WM_PAINT for a control that draws itself: the background over the
@@ -174,7 +175,7 @@ class TControl : public TObject {
 // application. Closing the main form ends the message loop.
 class TForm : public TControl {
  public:
-  TForm(const std::u16string& className, std::u16string name);
+  TForm(const std::u16string& className, std::u16string_view name);
 
   TNotifyEvent OnCreate;
 
@@ -198,19 +199,19 @@ class TForm : public TControl {
 
 class TPanel : public TControl {
  public:
-  TPanel(TControl& parent, std::u16string name, const TBounds& bounds);
+  TPanel(TControl& parent, std::u16string_view name, const TBounds& bounds);
 };
 
 class TGroupBox : public TControl {
  public:
-  TGroupBox(TControl& parent, std::u16string name, const TBounds& bounds);
+  TGroupBox(TControl& parent, std::u16string_view name, const TBounds& bounds);
 };
 
 // Static text on its parent's colour. Without word wrap the label sizes
 // itself to its text; with it, it breaks the text into lines in its box.
 class TLabel : public TControl {
  public:
-  TLabel(TControl& parent, std::u16string name, const TBounds& bounds, bool wordWrap = false);
+  TLabel(TControl& parent, std::u16string_view name, const TBounds& bounds, bool wordWrap = false);
 
  protected:
   void AdjustSize() override;
@@ -221,7 +222,7 @@ class TLabel : public TControl {
 
 class TButton : public TControl {
  public:
-  TButton(TControl& parent, std::u16string name, const TBounds& bounds);
+  TButton(TControl& parent, std::u16string_view name, const TBounds& bounds);
   TNotifyEvent OnClick;
 
  protected:
@@ -230,7 +231,7 @@ class TButton : public TControl {
 
 class TCheckBox : public TControl {
  public:
-  TCheckBox(TControl& parent, std::u16string name, const TBounds& bounds);
+  TCheckBox(TControl& parent, std::u16string_view name, const TBounds& bounds);
   bool Checked() const;
   void SetChecked(bool checked);
 };
@@ -238,7 +239,7 @@ class TCheckBox : public TControl {
 // A single-line edit. OnChange follows every change of the text, typed or set.
 class TEdit : public TControl {
  public:
-  TEdit(TControl& parent, std::u16string name, const TBounds& bounds);
+  TEdit(TControl& parent, std::u16string_view name, const TBounds& bounds);
   TNotifyEvent OnChange;
 
  protected:
@@ -248,7 +249,7 @@ class TEdit : public TControl {
 // A read-only multi-line text with a vertical scroll bar and word wrap.
 class TMemo : public TControl {
  public:
-  TMemo(TControl& parent, std::u16string name, const TBounds& bounds);
+  TMemo(TControl& parent, std::u16string_view name, const TBounds& bounds);
   // Any line break of the text becomes CR LF, the edit control's own.
   void SetText(const std::u16string& text) override;
 
@@ -260,7 +261,7 @@ class TMemo : public TControl {
 // A sunken horizontal line along the top of its box.
 class TBevel : public TControl {
  public:
-  TBevel(TControl& parent, std::u16string name, const TBounds& bounds);
+  TBevel(TControl& parent, std::u16string_view name, const TBounds& bounds);
 
  protected:
   LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -270,7 +271,7 @@ class TBevel : public TControl {
 // the box or centred in it.
 class TImage : public TControl {
  public:
-  TImage(TControl& parent, std::u16string name, const TBounds& bounds);
+  TImage(TControl& parent, std::u16string_view name, const TBounds& bounds);
   // Decodes a picture file's bytes; raises when they are no picture.
   void LoadFromBytes(std::string_view bytes);
   void LoadFromResource(const std::u16string& name);
@@ -288,7 +289,7 @@ class TImage : public TControl {
 
 class TProgressBar : public TControl {
  public:
-  TProgressBar(TControl& parent, std::u16string name, const TBounds& bounds);
+  TProgressBar(TControl& parent, std::u16string_view name, const TBounds& bounds);
   void SetRange(int min, int max);
   void SetStep(int step);
   void SetPosition(int position);
