@@ -170,7 +170,8 @@ std::u16string ResolveShortcut(const std::u16string& linkFile) {
 std::u16string FindShortcutFolder(const std::u16string& name, const std::u16string& location) {
   for (const std::u16string& folder : ShortcutFolders(location)) {
     const std::u16string linkFile = folder + u"\\" + name + u".lnk";
-    if (!win::FileExists(linkFile)) continue;
+    const DWORD attributes = GetFileAttributesW(Wide(linkFile));
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
     // "unable to resolve link" has no folder part: the search goes on.
     std::u16string found = ExtractFilePath(ResolveShortcut(linkFile));
     if (!found.empty()) return found;

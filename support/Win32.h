@@ -1,11 +1,10 @@
 // The helpers of every Windows source: text at the Win32 boundary, owners of
 // handles and COM references, the system's error texts, registry reads, a
-// lock, files, and the owner of a box that is modal to the application.
+// lock, and the owner of a box that is modal to the application.
 #pragma once
 
 #include <windows.h>
 
-#include <list>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -88,12 +87,6 @@ inline HKEY RootKey(TRegRoot root) {
 // raises "Invalid data type for '%s'".
 std::u16string ReadStringValue(HKEY key, const std::u16string& valueName);
 
-// A file, not a directory, is there.
-inline bool FileExists(const std::u16string& path) {
-  const DWORD attributes = GetFileAttributesW(Wide(path));
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
-
 // A DLL that is not one of the KnownDLLs, from the system directory by its
 // full path, with its own imports looked for there first; null when it
 // cannot be loaded. It stays loaded for the rest of the process.
@@ -127,50 +120,6 @@ inline void RestrictDllSearch() {
     setDllDirectory(L"");
   }
 }
-
-// The reason given when a link stands where a file or folder is made.
-inline constexpr char16_t kLinkInTheWay[] = u"A link or junction is in the way";
-
-// The folders from base down to base + relative (a relative folder path,
-// empty or ending in "\"), each opened in turn without following a link and
-// held open without delete sharing, so that none can be renamed, removed or
-// replaced by a link while the chain lives. base itself is followed. Missing
-// folders below base are made when create is set. Raises EFileError with
-// "Cannot create file \"%s\". <reason>" when a folder below base is a link,
-// junction or other reparse point, or cannot be opened.
-class TFolderChain {
- public:
-  TFolderChain(const std::u16string& base, const std::u16string& relative, bool create);
-  TFolderChain(const TFolderChain&) = delete;
-  TFolderChain& operator=(const TFolderChain&) = delete;
-
-  // base + relative, as given.
-  const std::u16string& Path() const noexcept { return fPath; }
-  // Whether handle, opened on Path() + name with FILE_FLAG_OPEN_REPARSE_POINT,
-  // is a file of that name itself: no reparse point, one link only, and, where
-  // the system can tell, the path that the handle reached is the chain's own.
-  bool Holds(HANDLE handle, const std::u16string& name) const;
-  // The same for a folder of that name.
-  bool HoldsFolder(HANDLE handle, const std::u16string& name) const;
-
- private:
-  bool Reached(HANDLE handle, const std::u16string& name, bool folder) const;
-
-  std::u16string fPath;
-  std::u16string fPathSoFar;  // the last folder opened
-  std::u16string fFinalPath;  // of the last folder, where the system can tell
-  std::list<TKernelHandle> fFolders;
-};
-
-// Marks an open file or empty folder to go when its handle is closed: by the
-// handle, not by a name that a link may have taken meanwhile. The handle needs
-// delete access. False on failure, and where the system cannot (before Vista)
-// with the error ERROR_NOT_SUPPORTED.
-bool DeleteWhenClosed(HANDLE handle);
-
-// The path that an open handle reached, links resolved ("\\?\C:\..."); empty
-// where the system cannot tell (before Vista).
-std::u16string FinalPath(HANDLE handle);
 
 // A lock for data that threads share. Windows' own, so that the programs
 // need no thread library (whose builds may import what older systems lack).
