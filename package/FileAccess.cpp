@@ -107,7 +107,7 @@ TRemoveResult TFolderTree::RemoveFolder(const std::u16string& folder) {
 }
 
 std::unique_ptr<TFile> CreateBelow(const std::u16string& base, const std::u16string& relative) {
-  return TFolderTree(base).CreateFile(relative);
+  return TFolderTree(base).MakeFile(relative);
 }
 
 }  // namespace fileaccess

@@ -110,7 +110,7 @@ class TFolderTree {
   bool FileExists(const std::u16string& relative);
   // A new file held for reading and writing, others may only read it; an
   // existing file of that name is removed first. Its folders are made.
-  std::unique_ptr<TFile> CreateFile(const std::u16string& relative);
+  std::unique_ptr<TFile> MakeFile(const std::u16string& relative);
   // New content for relative, its folders made. A new file is written in
   // place. An existing one stays as it is until Commit moves the complete
   // content over it from a file beside it (the name with kPartSuffix), which
@@ -124,8 +124,9 @@ class TFolderTree {
 
   static constexpr char16_t kPartSuffix[] = u".part~";
 
- private:
   struct THeld;  // one open folder, of each system's own kind
+
+ private:
   struct THeldDeleter {
     void operator()(THeld* held) const;
   };
@@ -148,7 +149,7 @@ class TFolderTree {
   std::map<std::u16string, THeldPtr> fHeld;  // by folder path below base
 };
 
-// Creates base + relative as TFolderTree(base).CreateFile(relative) does.
+// Creates base + relative as TFolderTree(base).MakeFile(relative) does.
 std::unique_ptr<TFile> CreateBelow(const std::u16string& base, const std::u16string& relative);
 
 bool DirectoryExists(const std::u16string& path);

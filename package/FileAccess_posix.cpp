@@ -224,7 +224,7 @@ bool TFolderTree::FileExists(const std::u16string& relative) {
   return mode > 0 && !S_ISDIR(mode);
 }
 
-std::unique_ptr<TFile> TFolderTree::CreateFile(const std::u16string& relative) {
+std::unique_ptr<TFile> TFolderTree::MakeFile(const std::u16string& relative) {
   std::u16string name;
   const THeld& folder = FolderOf(relative, name);
   Clear(folder, name, relative);

@@ -17,8 +17,9 @@ using win::Wide;
 
 // The largest piece that one ReadFile or WriteFile call takes.
 constexpr std::size_t kMaxPiece = 1u << 30;
-// NtSetInformationFile's class for a rename.
+// NtSetInformationFile's class for a rename, NtQueryObject's for a name.
 constexpr int kFileRenameInformation = 10;
+constexpr int kObjectNameInformation = 1;
 
 // Each function that older Windows may lack is looked up in one place.
 template <class Function>
@@ -26,11 +27,10 @@ Function* SystemFunction(const wchar_t* module, const char* name) {
   return win::ProcAddress<Function>(GetModuleHandleW(module), name);
 }
 
-using TGetFinalPath = DWORD WINAPI(HANDLE, LPWSTR, DWORD, DWORD);
-TGetFinalPath* GetFinalPath() {
-  static auto* const get =
-      SystemFunction<TGetFinalPath>(L"kernel32.dll", "GetFinalPathNameByHandleW");
-  return get;
+using TNtQueryObject = NTSTATUS NTAPI(HANDLE, int, PVOID, ULONG, PULONG);
+TNtQueryObject* NtQueryObject() {
+  static auto* const query = SystemFunction<TNtQueryObject>(L"ntdll.dll", "NtQueryObject");
+  return query;
 }
 
 using TSetInformation = BOOL WINAPI(HANDLE, FILE_INFO_BY_HANDLE_CLASS, LPVOID, DWORD);
@@ -54,18 +54,30 @@ TNtStatusToError* NtStatusToError() {
   return convert;
 }
 
-// The path that an open handle reached, links resolved ("\\?\C:\..."); empty
-// where the system cannot tell: before Vista, and under Wine for a path of
-// 264 characters or more.
-std::u16string FinalPath(HANDLE handle) {
-  std::u16string path(MAX_PATH, u'\0');
-  if (!GetFinalPath()) return {};
+// The system's name of what an open handle reached, links resolved, at any
+// length; empty where the system cannot tell. (GetFinalPathNameByHandleW
+// would do on Windows, but Wine fails it from 264 characters on.)
+std::u16string ReachedName(HANDLE handle) {
+  if (!NtQueryObject()) return {};
+  std::vector<char> buffer(sizeof(UNICODE_STRING) + MAX_PATH * sizeof(wchar_t));
   for (;;) {
-    const DWORD size = static_cast<DWORD>(path.size());
-    const DWORD n = GetFinalPath()(handle, Wide(path.data()), size, 0);
-    path.resize(n);
-    if (n < size) return path;
+    ULONG needed = 0;
+    const NTSTATUS status = NtQueryObject()(handle, kObjectNameInformation, buffer.data(),
+                                            static_cast<ULONG>(buffer.size()), &needed);
+    if (status >= 0) {
+      const auto* name = reinterpret_cast<const UNICODE_STRING*>(buffer.data());
+      return win::FromWide(name->Buffer, name->Length / sizeof(wchar_t));
+    }
+    if (needed <= buffer.size()) return {};
+    buffer.resize(needed);
   }
+}
+
+bool SameName(std::u16string a, std::u16string b) {
+  if (a.size() != b.size()) return false;
+  CharUpperBuffW(Wide(a.data()), static_cast<DWORD>(a.size()));
+  CharUpperBuffW(Wide(b.data()), static_cast<DWORD>(b.size()));
+  return a == b;
 }
 
 // Marks an open file or empty folder to go when its handle is closed: by the
@@ -199,8 +211,8 @@ class TWinFile final : public TFile {
 
 struct TFolderTree::THeld {
   win::TKernelHandle handle;
-  std::u16string path;       // in the form of SystemPath, ending in "\"
-  std::u16string finalPath;  // where the system can tell
+  std::u16string path;     // in the form of SystemPath, ending in "\"
+  std::u16string reached;  // its ReachedName with "\", where the system tells
 };
 
 void TFolderTree::THeldDeleter::operator()(THeld* held) const { delete held; }
@@ -212,9 +224,9 @@ namespace {
 // Whether handle, opened with FILE_FLAG_OPEN_REPARSE_POINT on parent's path +
 // name, is an entry of that name itself of the kind asked for. Windows shows
 // a link in the attributes of the handle; Wine, which opens what a link points
-// at, only in the attributes by name and in the final path. The final path
-// is compared only where the system tells both: a query that fails (Wine, at
-// 264 characters or more) says nothing about links.
+// at, a link to a folder in the attributes by name, and a link to a file only
+// in the name that the handle reached. A name that the system cannot tell
+// says nothing about links: the attributes decide alone.
 bool IsOwn(HANDLE handle, const TFolderTree::THeld& parent, const std::u16string& name,
            bool folder) {
   BY_HANDLE_FILE_INFORMATION info{};
@@ -224,10 +236,9 @@ bool IsOwn(HANDLE handle, const TFolderTree::THeld& parent, const std::u16string
   for (const DWORD attributes : {info.dwFileAttributes, byName}) {
     if (Obstacle(attributes, folder).outcome != TRemoval::rmRemoved) return false;
   }
-  if (parent.finalPath.empty()) return true;
-  const std::u16string final = FinalPath(handle);
-  return final.empty() || CompareStringOrdinal(Wide(final), -1, Wide(parent.finalPath + name), -1,
-                                               TRUE) == CSTR_EQUAL;
+  if (parent.reached.empty()) return true;
+  const std::u16string reached = ReachedName(handle);
+  return reached.empty() || SameName(reached, parent.reached + name);
 }
 
 HANDLE OpenEntry(const std::u16string& path, DWORD access, DWORD share, DWORD disposition,
@@ -235,6 +246,41 @@ HANDLE OpenEntry(const std::u16string& path, DWORD access, DWORD share, DWORD di
   const DWORD flags = FILE_FLAG_OPEN_REPARSE_POINT | (folder ? FILE_FLAG_BACKUP_SEMANTICS : 0);
   return CreateFileW(Wide(path), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL | flags,
                      nullptr);
+}
+
+// The entry name in parent opened with access, for the caller to close, when
+// it is an entry of its own of the kind asked for; else null with outcome
+// saying why.
+HANDLE OpenOwn(const TFolderTree::THeld& parent, const std::u16string& name, bool folder,
+               DWORD access, TRemoveResult& outcome) {
+  const std::u16string path = parent.path + name;
+  const DWORD attributes = Attributes(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    outcome = Failure(GetLastError());
+    return nullptr;
+  }
+  outcome = Obstacle(attributes, folder);
+  if (outcome.outcome != TRemoval::rmRemoved) return nullptr;
+  const HANDLE handle =
+      OpenEntry(path, access | FILE_READ_ATTRIBUTES,
+                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING, folder);
+  if (handle == INVALID_HANDLE_VALUE) {
+    outcome = Failure(GetLastError());
+    return nullptr;
+  }
+  if (!IsOwn(handle, parent, name, folder)) {
+    CloseHandle(handle);
+    outcome = {TRemoval::rmRefused};
+    return nullptr;
+  }
+  return handle;
+}
+
+// Whether the existing file name in parent is a file of its own (rmRemoved).
+TRemoveResult Check(const TFolderTree::THeld& parent, const std::u16string& name) {
+  TRemoveResult outcome{TRemoval::rmRemoved};
+  if (const HANDLE handle = OpenOwn(parent, name, false, 0, outcome)) CloseHandle(handle);
+  return outcome;
 }
 
 // New content: in place for a new file, else in the part file beside it,
@@ -304,26 +350,19 @@ TFolderTree::THeldPtr TFolderTree::Open(const THeld* parent, const std::u16strin
     if (outcome.outcome == TRemoval::rmRemoved) outcome = {TRemoval::rmRefused};
     return nullptr;
   }
-  held->finalPath = FinalPath(handle);
-  if (!held->finalPath.empty() && !IsSeparator(held->finalPath.back())) held->finalPath += u'\\';
+  held->reached = ReachedName(handle);
+  if (!held->reached.empty() && !IsSeparator(held->reached.back())) held->reached += u'\\';
   return held;
 }
 
 TRemoveResult TFolderTree::RemoveIn(const THeld& parent, const std::u16string& name, bool folder) {
   const std::u16string path = parent.path + name;
-  const DWORD attributes = Attributes(path);
-  if (attributes == INVALID_FILE_ATTRIBUTES) return Failure(GetLastError());
-  const TRemoveResult obstacle = Obstacle(attributes, folder);
-  if (obstacle.outcome != TRemoval::rmRemoved) return obstacle;
   DWORD error = 0;
   {
-    const HANDLE handle =
-        OpenEntry(path, DELETE | FILE_READ_ATTRIBUTES,
-                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING, folder);
-    if (handle == INVALID_HANDLE_VALUE) return Failure(GetLastError());
-    const win::TKernelHandle entry(handle);
-    if (!IsOwn(handle, parent, name, folder)) return {TRemoval::rmRefused};
-    if (MarkForDeletion(handle)) return {TRemoval::rmRemoved};
+    TRemoveResult outcome{TRemoval::rmRemoved};
+    const win::TKernelHandle entry(OpenOwn(parent, name, folder, DELETE, outcome));
+    if (!entry) return outcome;
+    if (MarkForDeletion(entry.Get())) return {TRemoval::rmRemoved};
     error = GetLastError();
   }
   if (error == ERROR_NOT_SUPPORTED) {
@@ -342,7 +381,7 @@ bool TFolderTree::FileExists(const std::u16string& relative) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-std::unique_ptr<TFile> TFolderTree::CreateFile(const std::u16string& relative) {
+std::unique_ptr<TFile> TFolderTree::MakeFile(const std::u16string& relative) {
   std::u16string name;
   const THeld& folder = FolderOf(relative, name);
   Clear(folder, name, relative);
@@ -361,7 +400,7 @@ std::unique_ptr<TNewFile> TFolderTree::Replace(const std::u16string& relative) {
   const DWORD attributes = Attributes(folder.path + name);
   const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
   if (exists) {
-    const TRemoveResult obstacle = Obstacle(attributes, false);
+    const TRemoveResult obstacle = Check(folder, name);
     if (obstacle.outcome != TRemoval::rmRemoved) RaiseCannotCreate(path, ReasonOf(obstacle));
     Clear(folder, name + kPartSuffix, relative + kPartSuffix);
   }

@@ -171,7 +171,7 @@ int StartWorker() {
     const std::u16string worker = temp + relative;
     const std::string bytes = ReadAll(ModulePath());
     if (bytes.empty()) return 1;
-    folders.CreateFile(relative)->Write(bytes.data(), bytes.size());
+    folders.MakeFile(relative)->Write(bytes.data(), bytes.size());
     const auto held = folders.OpenRead(relative);
     std::string back(bytes.size(), '\0');
     if (held->Size() != static_cast<std::int64_t>(bytes.size())) return 1;
