@@ -12,6 +12,7 @@
 #include "package/FileAccess.h"
 #include "package/Package.h"
 #include "support/Errors.h"
+#include "support/Path.h"
 #include "support/Rounding.h"
 #include "support/System.h"
 #include "support/Text.h"
@@ -105,8 +106,6 @@ struct TPlan {
   throw Exception(u"Damaged file table: row " + IntToStr(index + 1) + u" " + what);
 }
 
-bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
-
 // Windows opens a device, not a file, for these names in any folder, also
 // with an extension ("nul.txt") and with spaces before it.
 bool IsDeviceName(std::u16string_view part) {
@@ -129,10 +128,10 @@ bool IsDeviceName(std::u16string_view part) {
 // with two dots or more.
 bool StaysInside(std::u16string_view path) {
   if (path.find(u':') != std::u16string_view::npos) return false;
-  if (!path.empty() && IsSeparator(path[0])) return false;
+  if (!path.empty() && IsPathSeparator(path[0])) return false;
   for (std::size_t start = 0; start <= path.size();) {
     std::size_t end = start;
-    while (end < path.size() && !IsSeparator(path[end])) ++end;
+    while (end < path.size() && !IsPathSeparator(path[end])) ++end;
     const std::u16string_view part = path.substr(start, end - start);
     const bool dotsOnly = part.find_first_not_of(u". ") == std::u16string_view::npos;
     if (dotsOnly && std::count(part.begin(), part.end(), u'.') >= 2) return false;

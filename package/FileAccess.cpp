@@ -3,11 +3,10 @@
 #include "package/FileAccess.h"
 
 #include "support/Errors.h"
+#include "support/Path.h"
 
 namespace fileaccess {
 namespace {
-
-bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
 
 // The folder as the tree keys it: its parts, without empty ones or ".", each
 // followed by "\".
@@ -15,19 +14,12 @@ std::u16string FolderKey(const std::u16string& folder) {
   std::u16string key;
   for (std::size_t start = 0; start < folder.size();) {
     std::size_t end = start;
-    while (end < folder.size() && !IsSeparator(folder[end])) ++end;
+    while (end < folder.size() && !IsPathSeparator(folder[end])) ++end;
     const std::u16string part = folder.substr(start, end - start);
     if (!part.empty() && part != u".") key += part + u'\\';
     start = end + 1;
   }
   return key;
-}
-
-// Where the last part of a key, or of a file's path, begins.
-std::size_t LastPartStart(const std::u16string& path, std::size_t end) {
-  std::size_t start = end;
-  while (start > 0 && !IsSeparator(path[start - 1])) --start;
-  return start;
 }
 
 }  // namespace

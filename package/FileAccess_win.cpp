@@ -8,6 +8,7 @@
 
 #include "package/FileAccess.h"
 #include "support/Errors.h"
+#include "support/Path.h"
 #include "support/Win32.h"
 
 namespace fileaccess {
@@ -117,8 +118,6 @@ bool MoveByHandle(HANDLE file, HANDLE folder, const std::u16string& name) {
   return false;
 }
 
-bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
-
 // The full path in the form that no length limits: "\\?\C:\..." or
 // "\\?\UNC\server\share\...".
 std::u16string SystemPath(const std::u16string& path) {
@@ -127,7 +126,7 @@ std::u16string SystemPath(const std::u16string& path) {
   full.resize(
       GetFullPathNameW(Wide(path), static_cast<DWORD>(full.size()), Wide(full.data()), nullptr));
   if (full.empty() || full.rfind(u"\\\\.\\", 0) == 0) return path;
-  if (full.size() >= 2 && IsSeparator(full[0]) && IsSeparator(full[1])) {
+  if (full.size() >= 2 && IsPathSeparator(full[0]) && IsPathSeparator(full[1])) {
     return u"\\\\?\\UNC\\" + full.substr(2);
   }
   return u"\\\\?\\" + full;
@@ -135,7 +134,7 @@ std::u16string SystemPath(const std::u16string& path) {
 
 // A path for CreateFileW: without a trailing "\", except after a drive.
 std::u16string WithoutSlash(std::u16string path) {
-  if (path.size() > 1 && IsSeparator(path.back()) && path[path.size() - 2] != u':') {
+  if (path.size() > 1 && IsPathSeparator(path.back()) && path[path.size() - 2] != u':') {
     path.pop_back();
   }
   return path;
@@ -351,7 +350,7 @@ TFolderTree::THeldPtr TFolderTree::Open(const THeld* parent, const std::u16strin
     return nullptr;
   }
   held->reached = ReachedName(handle);
-  if (!held->reached.empty() && !IsSeparator(held->reached.back())) held->reached += u'\\';
+  if (!held->reached.empty() && !IsPathSeparator(held->reached.back())) held->reached += u'\\';
   return held;
 }
 
@@ -451,7 +450,7 @@ bool ForceDirectories(const std::u16string& path) {
   // and the server's share among them, fail harmlessly.
   const std::u16string full = SystemPath(path);
   for (std::size_t i = 4; i <= full.size(); ++i) {
-    if (i == full.size() || IsSeparator(full[i])) {
+    if (i == full.size() || IsPathSeparator(full[i])) {
       CreateDirectoryW(Wide(full.substr(0, i)), nullptr);
     }
   }

@@ -18,6 +18,7 @@
 #include "package/FileAccess.h"
 #include "payload/Product.h"
 #include "support/Errors.h"
+#include "support/Path.h"
 #include "support/Shell.h"
 #include "support/System.h"
 #include "support/Text.h"
@@ -53,16 +54,6 @@ std::u16string ModulePath() {
     }
     path.resize(path.size() * 2);
   }
-}
-
-std::u16string FolderOf(const std::u16string& path) {
-  const auto slash = path.find_last_of(u"\\/");
-  return slash == std::u16string::npos ? std::u16string() : path.substr(0, slash + 1);
-}
-
-std::u16string WithSlash(std::u16string folder) {
-  if (!folder.empty() && folder.back() != u'\\') folder += u'\\';
-  return folder;
 }
 
 // Removes relative below the tree, never what a link of that name points at,
@@ -178,7 +169,7 @@ int StartWorker() {
     held->ReadAt(0, back.data(), back.size());
     if (back != bytes) return 1;
     // No trailing backslash inside the quotes: it would escape the closing one.
-    std::u16string installDir = FolderOf(ModulePath());
+    std::u16string installDir = ExtractFilePath(ModulePath());
     installDir.pop_back();
     std::u16string commandLine = u"\"" + worker + u"\" " + kWorkerArg + u" \"" + installDir + u"\"";
     STARTUPINFOW si = {};
@@ -214,7 +205,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     if (args[i] == u"/S" || args[i] == u"/s") {
       silent = true;
     } else if (args[i] == kWorkerArg && i + 1 < args.size()) {
-      installDir = WithSlash(args[++i]);
+      installDir = WithTrailingSeparator(args[++i]);
     }
   }
 
@@ -229,6 +220,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   Uninstall(installDir);
   const std::u16string self = ModulePath();
   MoveFileExW(win::Wide(self), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
-  MoveFileExW(win::Wide(FolderOf(self)), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+  MoveFileExW(win::Wide(ExtractFilePath(self)), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
   return 0;
 }

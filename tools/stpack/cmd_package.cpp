@@ -15,6 +15,7 @@
 #include "package/Container.h"
 #include "package/Package.h"
 #include "support/Errors.h"
+#include "support/Path.h"
 #include "support/Text.h"
 #include "tools/stpack/Commands.h"
 
@@ -27,12 +28,6 @@ constexpr int kDefaultCipher = 5;  // Rijndael
 constexpr int kDefaultHash = 3;    // SHA-256
 
 std::string Out(std::u16string_view text) { return Utf16ToUtf8(text); }
-
-// A folder as the extractor takes it: ending in a separator.
-std::u16string AsFolder(std::u16string folder) {
-  if (folder.empty() || (folder.back() != u'\\' && folder.back() != u'/')) folder += u'\\';
-  return folder;
-}
 
 void RequirePositionals(const TOptions& options, std::size_t count) {
   if (options.Positionals().size() != count) throw UsageError("wrong number of arguments");
@@ -288,12 +283,13 @@ void Extract(const std::u16string& file, const std::u16string& dest, const TOpti
              const TExtractProgressEvent& onProgress) {
   const std::u16string pass = ArgText(options.Get("--pass"));
   if (options.Has("--system-dir")) {
-    ExtractPackage(file, dest, pass, onProgress, AsFolder(ArgText(options.Get("--system-dir"))));
+    ExtractPackage(file, dest, pass, onProgress,
+                   WithTrailingSeparator(ArgText(options.Get("--system-dir"))));
   } else {
 #ifdef _WIN32
     ExtractPackage(file, dest, pass, onProgress);
 #else
-    ExtractPackage(file, dest, pass, onProgress, AsFolder(dest + u"System"));
+    ExtractPackage(file, dest, pass, onProgress, WithTrailingSeparator(dest + u"System"));
 #endif
   }
 }
@@ -304,8 +300,8 @@ int RunExtract(const TArgs& args) {
   bool barDrawn = false;
   const TExtractProgressEvent onProgress = ProgressFor(options.Has("--porcelain"), barDrawn);
   try {
-    Extract(ArgText(options.Positionals()[0]), AsFolder(ArgText(options.Positionals()[1])), options,
-            onProgress);
+    Extract(ArgText(options.Positionals()[0]),
+            WithTrailingSeparator(ArgText(options.Positionals()[1])), options, onProgress);
   } catch (...) {
     if (barDrawn) std::cerr << "\n";
     throw;
