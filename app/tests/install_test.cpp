@@ -432,6 +432,44 @@ INSTANTIATE_TEST_SUITE_P(
         TNormaliseCase{"SpaceAfterBackslash", u"C:\\TesseraNorm\\ ", u"C:\\TesseraNorm\\"}),
     [](const testing::TestParamInfo<TNormaliseCase>& info) { return info.param.name; });
 
+struct TLengthCase {
+  const char* name;
+  std::size_t length;  // of the destination with its final backslash
+  std::size_t parts;   // folders below C:\TesseraLong that make it up
+};
+
+void PrintTo(const TLengthCase& c, std::ostream* out) { *out << c.name; }
+
+class FolderLengthTest : public InstallTest, public testing::WithParamInterface<TLengthCase> {};
+
+// Every destination that the file system can hold installs whole, also where
+// the files' paths pass 260 characters and where the folder's own does.
+TEST_P(FolderLengthTest, InstallsEveryFile) {
+  std::u16string folder = Made(u"C:\\TesseraLong\\");
+  const std::size_t room = GetParam().length - folder.size();
+  for (std::size_t part = 0; part < GetParam().parts; ++part) {
+    const std::size_t size = room / GetParam().parts + (part < room % GetParam().parts ? 1 : 0);
+    folder += std::u16string(size - 1, static_cast<char16_t>(u'a' + part)) + u'\\';
+  }
+  ASSERT_EQ(folder.size(), GetParam().length);
+  TWizardProcess& setup = LaunchAtFolderPage();
+  setup.Type(u"editSetupDir", folder);
+  InstallAndWait(setup);
+  ExpectPayloadIn(folder);
+  ExpectUninstallEntry(folder);
+  setup.CloseBox();
+  EXPECT_EQ(setup.WaitForExit(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, FolderLengthTest,
+                         testing::Values(TLengthCase{"Of240", 240, 1}, TLengthCase{"Of248", 248, 1},
+                                         TLengthCase{"Of255", 255, 1}, TLengthCase{"Of263", 263, 1},
+                                         TLengthCase{"Of264", 264, 1}, TLengthCase{"Of270", 270, 2},
+                                         TLengthCase{"Of300InFiveFolders", 300, 5}),
+                         [](const testing::TestParamInfo<TLengthCase>& info) {
+                           return info.param.name;
+                         });
+
 // ---------------------------------------------------------------------------
 // Failures
 
