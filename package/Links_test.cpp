@@ -14,6 +14,7 @@
 #include <windows.h>
 
 #include "support/Win32.h"
+#include "support/testing/UnixSide.h"
 #else
 #include <unistd.h>
 #endif
@@ -24,35 +25,14 @@ namespace {
 
 const std::u16string kNothingRaised = u"(nothing raised)";
 
-#ifdef _WIN32
-// The machine's own path of a file of the Wine prefix.
-std::string UnixPath(const fs::path& path) {
-  using TUnixName = char* CDECL(const wchar_t*);
-  auto* const unixName =
-      win::ProcAddress<TUnixName>(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name");
-  char* const name = unixName ? unixName(path.c_str()) : nullptr;
-  if (!name) throw std::runtime_error("no Unix path for " + path.string());
-  std::string result = name;
-  HeapFree(GetProcessHeap(), 0, name);
-  return result;
-}
-#endif
-
 // A link at link to target, symbolic or hard. Under Wine by the machine's own
 // ln, since Windows' calls make no link there that Wine then shows as one.
 void PlantLink(const fs::path& link, const fs::path& target, bool hard) {
   fs::create_directories(link.parent_path());
 #ifdef _WIN32
-  std::u16string command = hard ? u"/bin/ln " : u"/bin/ln -s ";
-  for (const fs::path& path : {target, link})
-    command += u'"' + Utf8ToUtf16(UnixPath(path)) + u"\" ";
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  ASSERT_TRUE(CreateProcessW(nullptr, win::Wide(command.data()), nullptr, nullptr, FALSE, 0,
-                             nullptr, nullptr, &startup, &process));
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
+  testing_windows::RunUnix({"/bin/ln", hard ? "-P" : "-s",
+                            testing_windows::UnixPath(target.u16string()),
+                            testing_windows::UnixPath(link.u16string())});
   // Wine does not let us wait for a Unix program: we wait for its effect.
   for (int wait = 0; wait < 200; ++wait) {
     WIN32_FIND_DATAW found{};
