@@ -3,8 +3,8 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
+#include <map>
 #include <vector>
 
 #include "datatable/DataTable.h"
@@ -12,6 +12,8 @@
 #include "package/Extractor.h"
 #include "package/FileAccess.h"
 #include "support/Errors.h"
+#include "support/Path.h"
+#include "support/Rounding.h"
 #include "support/System.h"
 #include "support/Text.h"
 
@@ -27,40 +29,58 @@ class TExtractOutput {
   // folder and file are relative to base, which is the destination or the
   // system folder.
   virtual void MakeFolder(const std::u16string& base, const std::u16string& folder) = 0;
-  virtual bool FileExists(const std::u16string& file) = 0;
-  virtual std::unique_ptr<fileaccess::TWriteFile> Create(const std::u16string& base,
-                                                         const std::u16string& file) = 0;
+  virtual bool FileExists(const std::u16string& base, const std::u16string& file) = 0;
+  // The file's new content, which takes its place when committed.
+  virtual std::unique_ptr<fileaccess::TNewFile> Create(const std::u16string& base,
+                                                       const std::u16string& file) = 0;
 };
 
 // Nothing below the destination or the system folder is written through a
-// link: the setup runs elevated, and others may own the destination.
+// link: the setup runs elevated, and others may own the destination. Each
+// folder is opened and checked once for the whole extraction, and an
+// existing file is replaced whole or not at all.
 class TDiskOutput final : public TExtractOutput {
  public:
   void MakeFolder(const std::u16string& base, const std::u16string& folder) override {
-    // The base is the caller's choice and is followed; a base that cannot be
-    // made shows when its first file is created.
-    if (!fileaccess::DirectoryExists(base)) fileaccess::ForceDirectories(base);
-    if (!folder.empty()) fileaccess::ForceFoldersBelow(base, folder);
+    fileaccess::TFolderTree& tree = Tree(base);
+    if (!folder.empty()) tree.MakeFolders(folder);
   }
-  bool FileExists(const std::u16string& file) override { return fileaccess::FileExists(file); }
-  std::unique_ptr<fileaccess::TWriteFile> Create(const std::u16string& base,
-                                                 const std::u16string& file) override {
-    return fileaccess::CreateBelow(base, file);
+  bool FileExists(const std::u16string& base, const std::u16string& file) override {
+    return Tree(base).FileExists(file);
   }
+  std::unique_ptr<fileaccess::TNewFile> Create(const std::u16string& base,
+                                               const std::u16string& file) override {
+    return Tree(base).Replace(file);
+  }
+
+ private:
+  // The base is the caller's choice and is followed; a base that cannot be
+  // made shows when its first file is created.
+  fileaccess::TFolderTree& Tree(const std::u16string& base) {
+    auto tree = fTrees.find(base);
+    if (tree == fTrees.end()) {
+      if (!fileaccess::DirectoryExists(base)) fileaccess::ForceDirectories(base);
+      tree = fTrees.emplace(base, std::make_unique<fileaccess::TFolderTree>(base)).first;
+    }
+    return *tree->second;
+  }
+
+  std::map<std::u16string, std::unique_ptr<fileaccess::TFolderTree>> fTrees;
 };
 
-class TDiscard final : public fileaccess::TWriteFile {
+class TDiscard final : public fileaccess::TNewFile {
  public:
   void Write(const void*, std::size_t) override {}
+  void Commit() override {}
 };
 
 class TVerifyOutput final : public TExtractOutput {
  public:
   void MakeFolder(const std::u16string&, const std::u16string&) override {}
   // Every member is inflated, system files included.
-  bool FileExists(const std::u16string&) override { return false; }
-  std::unique_ptr<fileaccess::TWriteFile> Create(const std::u16string&,
-                                                 const std::u16string&) override {
+  bool FileExists(const std::u16string&, const std::u16string&) override { return false; }
+  std::unique_ptr<fileaccess::TNewFile> Create(const std::u16string&,
+                                               const std::u16string&) override {
     return std::make_unique<TDiscard>();
   }
 };
@@ -86,8 +106,6 @@ struct TPlan {
   throw Exception(u"Damaged file table: row " + IntToStr(index + 1) + u" " + what);
 }
 
-bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
-
 // Windows opens a device, not a file, for these names in any folder, also
 // with an extension ("nul.txt") and with spaces before it.
 bool IsDeviceName(std::u16string_view part) {
@@ -110,10 +128,10 @@ bool IsDeviceName(std::u16string_view part) {
 // with two dots or more.
 bool StaysInside(std::u16string_view path) {
   if (path.find(u':') != std::u16string_view::npos) return false;
-  if (!path.empty() && IsSeparator(path[0])) return false;
+  if (!path.empty() && IsPathSeparator(path[0])) return false;
   for (std::size_t start = 0; start <= path.size();) {
     std::size_t end = start;
-    while (end < path.size() && !IsSeparator(path[end])) ++end;
+    while (end < path.size() && !IsPathSeparator(path[end])) ++end;
     const std::u16string_view part = path.substr(start, end - start);
     const bool dotsOnly = part.find_first_not_of(u". ") == std::u16string_view::npos;
     if (dotsOnly && std::count(part.begin(), part.end(), u'.') >= 2) return false;
@@ -271,11 +289,12 @@ void InflateMember(fileaccess::TReadFile& package, const TPlannedFile& file,
   }
 }
 
-// Done / Total as a whole percent, an exact half to the even integer.
+// Done / Total as a whole percent, an exact half to the even integer. Exact:
+// extended precision could not move a quotient of 32-bit counts onto or off
+// an exact half.
 std::int32_t Percent(std::int32_t done, std::int32_t total) {
   if (total == 0) return 100;
-  const long double share = static_cast<long double>(done) / static_cast<long double>(total);
-  return static_cast<std::int32_t>(std::nearbyint(share * 100.0L));
+  return static_cast<std::int32_t>(DivideRoundHalfEven(std::int64_t{done} * 100, total));
 }
 
 // Both passes over an open package; the summary of what it holds.
@@ -291,8 +310,11 @@ TPackageSummary Extract(fileaccess::TReadFile& package, const std::u16string& de
   for (const TPlannedFile& file : plan.files) {
     output.MakeFolder(file.base, file.folder);
     done += file.size;
-    if (file.keepExisting && output.FileExists(file.target)) continue;
-    InflateMember(package, file, *output.Create(file.base, file.folder + file.name), buffers);
+    const std::u16string relative = file.folder + file.name;
+    if (file.keepExisting && output.FileExists(file.base, relative)) continue;
+    const auto out = output.Create(file.base, relative);
+    InflateMember(package, file, *out, buffers);
+    out->Commit();
     if (onProgress) onProgress(Percent(done, plan.total));
   }
   return {true, static_cast<std::int32_t>(plan.files.size()), plan.total};

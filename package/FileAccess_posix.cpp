@@ -1,4 +1,6 @@
-// File access on POSIX: UTF-8 paths with "/" where the package says "\".
+// File access on POSIX: UTF-8 paths with "/" where the package says "\"; below
+// a tree, each folder opened with openat and O_NOFOLLOW, as libarchive's
+// write-to-disk code does.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,45 +24,34 @@ std::string NativePath(const std::u16string& path) {
   return native;
 }
 
-std::u16string Reason(int error) { return Utf8ToUtf16(std::strerror(error)); }
-
 // Owns a file descriptor.
 class TFd {
  public:
-  explicit TFd(int fd) : fFd(fd) {}
+  explicit TFd(int fd = -1) : fFd(fd) {}
   TFd(TFd&& other) noexcept : fFd(std::exchange(other.fFd, -1)) {}
   TFd(const TFd&) = delete;
   TFd& operator=(const TFd&) = delete;
-  ~TFd() { Reset(-1); }
-  int Get() const { return fFd; }
-  // Hands the descriptor over to the caller.
-  int Release() { return std::exchange(fFd, -1); }
-  void Reset(int fd) {
+  ~TFd() {
     if (fFd >= 0) ::close(fFd);
-    fFd = fd;
   }
+  int Get() const { return fFd; }
 
  private:
   int fFd;
 };
 
-[[noreturn]] void RaiseOpenError(const std::u16string& path, int error) {
-  throw EFileError(u"Cannot open file \"" + path + u"\". " + Reason(error));
-}
-
-[[noreturn]] void RaiseCreateError(const std::u16string& path, int error) {
-  throw EFileError(u"Cannot create file \"" + path + u"\". " + Reason(error));
-}
-
-class TPosixFile final : public TFile {
+class TPosixFile : public TFile {
  public:
   TPosixFile(int fd, const std::u16string& path) : fFile(fd) {
     struct stat info {};
-    if (::fstat(fd, &info) != 0) RaiseOpenError(path, errno);
-    if (S_ISDIR(info.st_mode)) RaiseOpenError(path, EISDIR);
+    if (::fstat(fd, &info) != 0) RaiseCannotOpen(path, SystemReason(errno));
+    if (S_ISDIR(info.st_mode)) RaiseCannotOpen(path, SystemReason(EISDIR));
   }
+  // For a file below a tree: its folder, by a descriptor of its own, and name.
+  TPosixFile(int fd, int folder, std::string name)
+      : fFile(fd), fFolder(::dup(folder)), fName(std::move(name)) {}
   ~TPosixFile() override {
-    if (fDelete) ::unlinkat(fFolder->Get(), fName.c_str(), 0);
+    if (fDelete) ::unlinkat(fFolder.Get(), fName.c_str(), 0);
   }
 
   std::int64_t Size() const override {
@@ -95,43 +86,79 @@ class TPosixFile final : public TFile {
   // Removed by its name in the folder that it was made in, which the folder
   // descriptor still names whatever was renamed meanwhile.
   bool DeleteWhenClosed() override {
-    fDelete = fFolder != nullptr;
+    fDelete = fFolder.Get() >= 0;
     return fDelete;
   }
 
-  void KeepFolder(int folder, std::string name) {
-    fFolder = std::make_unique<TFd>(folder);
-    fName = std::move(name);
-  }
+ protected:
+  int Fd() const { return fFile.Get(); }
+  int FolderFd() const { return fFolder.Get(); }
+  const std::string& Name() const { return fName; }
 
  private:
   TFd fFile;
-  std::unique_ptr<TFd> fFolder;  // set only for a file made by CreateBelow
+  TFd fFolder;
   std::string fName;
   bool fDelete = false;
 };
 
-// The descriptor of base + relative, each folder below base opened without
-// following a symbolic link; missing ones made when create is set.
-TFd OpenFoldersBelow(const std::u16string& base, const std::u16string& relative, bool create) {
-  TFd folder(::open(NativePath(base).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (folder.Get() < 0) RaiseCreateError(base, errno);
-  const std::string native = NativePath(relative);
-  std::u16string path = base;
-  for (std::size_t start = 0; start < native.size();) {
-    std::size_t end = native.find('/', start);
-    if (end == std::string::npos) end = native.size();
-    const std::string part = native.substr(start, end - start);
-    start = end + 1;
-    if (part.empty() || part == ".") continue;
-    path += Utf8ToUtf16(part) + u"\\";
-    if (create) ::mkdirat(folder.Get(), part.c_str(), 0777);
-    const int next =
-        ::openat(folder.Get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (next < 0) RaiseCreateError(path, errno);
-    folder.Reset(next);
+// New content: in place for a new file, else in the part file beside it,
+// moved over the file once complete.
+class TPosixNewFile final : public TNewFile {
+ public:
+  TPosixNewFile(int fd, int folder, std::string name, std::string target, std::u16string path)
+      : fFile(fd, folder, std::move(name)), fTarget(std::move(target)), fPath(std::move(path)) {}
+  ~TPosixNewFile() override {
+    if (!fTarget.empty()) fFile.DeleteWhenClosed();
   }
-  return folder;
+
+  void Write(const void* data, std::size_t size) override { fFile.Write(data, size); }
+
+  void Commit() override {
+    if (fTarget.empty()) return;
+    if (!fFile.MoveOver(fTarget)) RaiseCannotCreate(fPath, SystemReason(errno));
+    fTarget.clear();
+  }
+
+ private:
+  class TPart final : public TPosixFile {
+   public:
+    using TPosixFile::TPosixFile;
+    // On disk before it takes the old file's place, so that a power cut
+    // leaves the one or the other whole.
+    bool MoveOver(const std::string& target) {
+      return ::fdatasync(Fd()) == 0 &&
+             ::renameat(FolderFd(), Name().c_str(), FolderFd(), target.c_str()) == 0;
+    }
+  };
+
+  TPart fFile;
+  std::string fTarget;  // empty for a new file or once moved
+  std::u16string fPath;
+};
+
+// What stands at name in folder, not followed: 0 when nothing, else the
+// st_mode; -1 with errno when it cannot be told.
+int EntryMode(int folder, const std::string& name) {
+  struct stat info {};
+  if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+    return static_cast<int>(info.st_mode);
+  }
+  return errno == ENOENT ? 0 : -1;
+}
+
+// Whether an entry of that mode is in the way of a file (or folder).
+TRemoveResult Obstacle(int mode, bool folder) {
+  if (S_ISLNK(mode)) return {TRemoval::rmRefused};
+  if (S_ISDIR(mode) != folder) {
+    return {TRemoval::rmRefused, static_cast<std::uint32_t>(folder ? ENOTDIR : EISDIR)};
+  }
+  return {TRemoval::rmRemoved};
+}
+
+TRemoveResult Failure(int error) {
+  return {error == ENOENT ? TRemoval::rmNotThere : TRemoval::rmFailed,
+          static_cast<std::uint32_t>(error)};
 }
 
 bool StatMode(const std::u16string& path, mode_t& mode) {
@@ -143,41 +170,112 @@ bool StatMode(const std::u16string& path, mode_t& mode) {
 
 }  // namespace
 
+struct TFolderTree::THeld {
+  TFd fd;
+};
+
+void TFolderTree::THeldDeleter::operator()(THeld* held) const { delete held; }
+
+std::u16string SystemReason(std::uint32_t error) {
+  return Utf8ToUtf16(std::strerror(static_cast<int>(error)));
+}
+
+TFolderTree::TFolderTree(std::u16string base) : fBase(std::move(base)) {}
+TFolderTree::~TFolderTree() = default;
+
+TFolderTree::THeldPtr TFolderTree::Open(const THeld* parent, const std::u16string& part,
+                                        bool create, TRemoveResult& outcome) const {
+  int fd = -1;
+  if (!parent) {
+    fd = ::open(NativePath(fBase).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } else {
+    const std::string name = NativePath(part);
+    if (create) ::mkdirat(parent->fd.Get(), name.c_str(), 0777);
+    fd = ::openat(parent->fd.Get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 && (errno == ELOOP || errno == ENOTDIR)) {
+      outcome = Obstacle(EntryMode(parent->fd.Get(), name), true);
+      if (outcome.outcome == TRemoval::rmRemoved) outcome = Failure(errno);
+      return nullptr;
+    }
+  }
+  if (fd < 0) {
+    outcome = Failure(errno);
+    return nullptr;
+  }
+  return THeldPtr(new THeld{TFd(fd)});
+}
+
+TRemoveResult TFolderTree::RemoveIn(const THeld& parent, const std::u16string& name, bool folder) {
+  const std::string native = NativePath(name);
+  const int mode = EntryMode(parent.fd.Get(), native);
+  if (mode <= 0) return mode == 0 ? TRemoveResult{TRemoval::rmNotThere} : Failure(errno);
+  const TRemoveResult obstacle = Obstacle(mode, folder);
+  if (obstacle.outcome != TRemoval::rmRemoved) return obstacle;
+  if (::unlinkat(parent.fd.Get(), native.c_str(), folder ? AT_REMOVEDIR : 0) != 0) {
+    return Failure(errno);
+  }
+  return {TRemoval::rmRemoved};
+}
+
+bool TFolderTree::FileExists(const std::u16string& relative) {
+  std::u16string name;
+  const THeld& folder = FolderOf(relative, name);
+  const int mode = EntryMode(folder.fd.Get(), NativePath(name));
+  return mode > 0 && !S_ISDIR(mode);
+}
+
+std::unique_ptr<TFile> TFolderTree::MakeFile(const std::u16string& relative) {
+  std::u16string name;
+  const THeld& folder = FolderOf(relative, name);
+  Clear(folder, name, relative);
+  const std::string native = NativePath(name);
+  const int fd = ::openat(folder.fd.Get(), native.c_str(),
+                          O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) RaiseCannotCreate(fBase + relative, SystemReason(errno));
+  return std::make_unique<TPosixFile>(fd, folder.fd.Get(), native);
+}
+
+std::unique_ptr<TNewFile> TFolderTree::Replace(const std::u16string& relative) {
+  std::u16string name;
+  const THeld& folder = FolderOf(relative, name);
+  const std::u16string path = fBase + relative;
+  std::string target = NativePath(name);
+  const int mode = EntryMode(folder.fd.Get(), target);
+  if (mode < 0) RaiseCannotCreate(path, SystemReason(errno));
+  if (mode > 0) {
+    const TRemoveResult obstacle = Obstacle(mode, false);
+    if (obstacle.outcome != TRemoval::rmRemoved) RaiseCannotCreate(path, ReasonOf(obstacle));
+    Clear(folder, name + kPartSuffix, relative + kPartSuffix);
+  }
+  const std::string written = mode > 0 ? NativePath(name + kPartSuffix) : target;
+  const int fd = ::openat(folder.fd.Get(), written.c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) RaiseCannotCreate(path, SystemReason(errno));
+  if (mode == 0) target.clear();
+  return std::make_unique<TPosixNewFile>(fd, folder.fd.Get(), written, std::move(target), path);
+}
+
+std::unique_ptr<TReadFile> TFolderTree::OpenRead(const std::u16string& relative) {
+  std::u16string name;
+  const THeld& folder = FolderOf(relative, name, false);
+  const int fd =
+      ::openat(folder.fd.Get(), NativePath(name).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    RaiseCannotOpen(fBase + relative, errno == ELOOP ? kLinkInTheWay : SystemReason(errno));
+  }
+  return std::make_unique<TPosixFile>(fd, fBase + relative);
+}
+
 std::unique_ptr<TReadFile> OpenRead(const std::u16string& path) {
   const int fd = ::open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) RaiseOpenError(path, errno);
+  if (fd < 0) RaiseCannotOpen(path, SystemReason(errno));
   return std::make_unique<TPosixFile>(fd, path);
 }
 
 std::unique_ptr<TWriteFile> Create(const std::u16string& path) {
   const int fd = ::open(NativePath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) RaiseCreateError(path, errno);
+  if (fd < 0) RaiseCannotCreate(path, SystemReason(errno));
   return std::make_unique<TPosixFile>(fd, path);
-}
-
-std::unique_ptr<TFile> CreateBelow(const std::u16string& base, const std::u16string& relative) {
-  const std::size_t nameStart = relative.find_last_of(u"\\/") + 1;
-  TFd folder = OpenFoldersBelow(base, relative.substr(0, nameStart), true);
-  const std::u16string path = base + relative;
-  const std::string name = NativePath(relative.substr(nameStart));
-  // An existing file goes first, so that a second name of another file is
-  // not written; a link or a folder at the name stays and fails.
-  struct stat info {};
-  if (::fstatat(folder.Get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
-    if (S_ISLNK(info.st_mode)) RaiseCreateError(path, ELOOP);
-    if (S_ISDIR(info.st_mode)) RaiseCreateError(path, EISDIR);
-    if (::unlinkat(folder.Get(), name.c_str(), 0) != 0) RaiseCreateError(path, errno);
-  }
-  const int fd = ::openat(folder.Get(), name.c_str(),
-                          O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) RaiseCreateError(path, errno);
-  auto file = std::make_unique<TPosixFile>(fd, path);
-  file->KeepFolder(folder.Release(), name);
-  return file;
-}
-
-void ForceFoldersBelow(const std::u16string& base, const std::u16string& folder) {
-  OpenFoldersBelow(base, folder, true);
 }
 
 bool DirectoryExists(const std::u16string& path) {

@@ -15,9 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "package/FileAccess.h"
 #include "payload/Product.h"
 #include "support/Dll.h"
 #include "support/Errors.h"
+#include "support/Path.h"
 #include "support/Shell.h"
 #include "support/System.h"
 #include "support/Text.h"
@@ -38,6 +40,9 @@ constexpr InstalledFile kInstalledFiles[] = {
 constexpr wchar_t kCaption[] = L"Brindle Tessera";
 constexpr char16_t kWorkerArg[] = u"/from";
 constexpr char16_t kWorkerName[] = u"TesseraUninst.exe";
+// A file held by a program that is ending is tried again for about 5 s.
+constexpr int kDeleteAttempts = 50;
+constexpr DWORD kDeleteRetryPause = 100;
 
 std::u16string ModulePath() {
   std::u16string path(MAX_PATH, u'\0');
@@ -52,87 +57,28 @@ std::u16string ModulePath() {
   }
 }
 
-std::u16string FolderOf(const std::u16string& path) {
-  const auto slash = path.find_last_of(u"\\/");
-  return slash == std::u16string::npos ? std::u16string() : path.substr(0, slash + 1);
-}
-
-std::u16string WithSlash(std::u16string folder) {
-  if (!folder.empty() && folder.back() != u'\\') folder += u'\\';
-  return folder;
-}
-
-// Deletes name in the chain's last folder, never what a link of that name
-// points at, retrying while the process that started us still runs from the
-// file (the file of a running program is denied) or holds it; other failures
-// will not pass. A link is left in place.
-void DeleteFileIn(const win::TFolderChain& folders, const std::u16string& name) {
-  const std::u16string path = folders.Path() + name;
-  for (int attempt = 0; attempt < 50; ++attempt) {
-    DWORD error = 0;
-    {
-      const HANDLE handle =
-          CreateFileW(win::Wide(path), DELETE | FILE_READ_ATTRIBUTES,
-                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-      if (handle == INVALID_HANDLE_VALUE) return;
-      const win::TKernelHandle file(handle);
-      if (!folders.Holds(handle, name)) return;
-      if (win::DeleteWhenClosed(handle)) return;
-      error = GetLastError();
-    }
-    if (error == ERROR_NOT_SUPPORTED) {
-      // Before Vista: by name, which there has no symbolic links to files.
-      DeleteFileW(win::Wide(path));
-      return;
-    }
-    if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) return;
-    Sleep(100);
+// Removes relative below the tree, never what a link of that name points at,
+// retrying briefly while the process that started us still runs from the
+// file (the file of a running program is denied) or holds it.
+fileaccess::TRemoveResult DeleteBelow(fileaccess::TFolderTree& tree,
+                                      const std::u16string& relative) {
+  for (int attempt = 1;; ++attempt) {
+    const fileaccess::TRemoveResult result = tree.Delete(relative);
+    const bool held =
+        result.outcome == fileaccess::TRemoval::rmFailed &&
+        (result.error == ERROR_ACCESS_DENIED || result.error == ERROR_SHARING_VIOLATION);
+    if (!held || attempt == kDeleteAttempts) return result;
+    Sleep(kDeleteRetryPause);
   }
 }
 
-// Deletes base + relative unless a folder on the way below base is a link.
-void DeleteBelow(const std::u16string& base, const std::u16string& relative) {
-  const std::size_t nameStart = relative.find_last_of(u'\\') + 1;
-  try {
-    const win::TFolderChain folders(base, relative.substr(0, nameStart), false);
-    DeleteFileIn(folders, relative.substr(nameStart));
-  } catch (const Exception&) {
-    // A folder on the way is missing or a link: nothing of ours to delete there.
-  }
-}
-
-// Removes the empty folder name in parent's last folder, unless it is a link.
-bool RemoveFolderIn(const win::TFolderChain& parent, const std::u16string& name) {
-  const std::u16string path = parent.Path() + name;
-  DWORD error = 0;
-  {
-    const HANDLE handle =
-        CreateFileW(win::Wide(path), DELETE | FILE_READ_ATTRIBUTES,
-                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return false;
-    const win::TKernelHandle folder(handle);
-    if (!parent.HoldsFolder(handle, name)) return false;
-    if (win::DeleteWhenClosed(handle)) return true;
-    error = GetLastError();
-  }
-  return error == ERROR_NOT_SUPPORTED && RemoveDirectoryW(win::Wide(path));
-}
-
-// Removes the folders of a file's path below base, deepest first, as long as
-// they are empty.
-void RemoveEmptyFolders(const std::u16string& base, std::u16string relative) {
+// Removes the folders of a file's path below the tree, deepest first, as long
+// as they are empty.
+void RemoveEmptyFolders(fileaccess::TFolderTree& tree, std::u16string relative) {
   for (auto slash = relative.find_last_of(u'\\'); slash != std::u16string::npos;
        slash = relative.find_last_of(u'\\')) {
     relative.resize(slash);
-    const std::size_t nameStart = relative.find_last_of(u'\\') + 1;
-    try {
-      const win::TFolderChain parent(base, relative.substr(0, nameStart), false);
-      if (!RemoveFolderIn(parent, relative.substr(nameStart))) return;
-    } catch (const Exception&) {
-      return;
-    }
+    if (tree.RemoveFolder(relative).outcome != fileaccess::TRemoval::rmRemoved) return;
   }
 }
 
@@ -151,14 +97,18 @@ void RemoveShortcuts() {
 // The installation folder is the one that the setup was given, and is
 // followed; below it and in the system directory no link is.
 void Uninstall(const std::u16string& installDir) {
-  const std::u16string sysDir = GetSystemDir();
-  for (const InstalledFile& file : kInstalledFiles) {
-    const std::u16string& base = file.inSystemDir ? sysDir : installDir;
-    if (base.empty()) continue;
-    const std::u16string relative = win::FromWide(file.path);
-    DeleteBelow(base, relative);
-    if (!file.inSystemDir) RemoveEmptyFolders(installDir, relative);
+  {
+    const std::u16string sysDir = GetSystemDir();
+    fileaccess::TFolderTree install(installDir);
+    fileaccess::TFolderTree system(sysDir);
+    for (const InstalledFile& file : kInstalledFiles) {
+      if (file.inSystemDir && sysDir.empty()) continue;
+      const std::u16string relative = win::FromWide(file.path);
+      DeleteBelow(file.inSystemDir ? system : install, relative);
+      if (!file.inSystemDir) RemoveEmptyFolders(install, relative);
+    }
   }
+  // Once the trees no longer hold it.
   RemoveDirectoryW(win::Wide(installDir));
   RemoveShortcuts();
   RegDeleteKeyW(HKEY_LOCAL_MACHINE, win::Wide(kUninstallKey));
@@ -208,30 +158,19 @@ int StartWorker() {
   const std::u16string folder = NewPrivateFolder(temp);
   if (folder.empty()) return 1;
   try {
-    const win::TFolderChain folders(temp, folder, false);
-    const std::u16string worker = folders.Path() + kWorkerName;
+    fileaccess::TFolderTree folders(temp);
+    const std::u16string relative = folder + kWorkerName;
+    const std::u16string worker = temp + relative;
     const std::string bytes = ReadAll(ModulePath());
     if (bytes.empty()) return 1;
-    const auto open = [&](DWORD access, DWORD disposition) {
-      return CreateFileW(win::Wide(worker), access, FILE_SHARE_READ, nullptr, disposition,
-                         FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    };
-    {
-      const HANDLE handle = open(GENERIC_WRITE, CREATE_NEW);
-      if (handle == INVALID_HANDLE_VALUE) return 1;
-      const win::TKernelHandle copy(handle);
-      DWORD written = 0;
-      if (!WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
-          written != bytes.size()) {
-        return 1;
-      }
-    }
-    const HANDLE handle = open(GENERIC_READ, OPEN_EXISTING);
-    if (handle == INVALID_HANDLE_VALUE) return 1;
-    const win::TKernelHandle held(handle);
-    if (!folders.Holds(handle, kWorkerName) || ReadAll(handle) != bytes) return 1;
+    folders.MakeFile(relative)->Write(bytes.data(), bytes.size());
+    const auto held = folders.OpenRead(relative);
+    std::string back(bytes.size(), '\0');
+    if (held->Size() != static_cast<std::int64_t>(bytes.size())) return 1;
+    held->ReadAt(0, back.data(), back.size());
+    if (back != bytes) return 1;
     // No trailing backslash inside the quotes: it would escape the closing one.
-    std::u16string installDir = FolderOf(ModulePath());
+    std::u16string installDir = ExtractFilePath(ModulePath());
     installDir.pop_back();
     std::u16string commandLine = u"\"" + worker + u"\" " + kWorkerArg + u" \"" + installDir + u"\"";
     STARTUPINFOW si = {};
@@ -267,7 +206,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     if (args[i] == u"/S" || args[i] == u"/s") {
       silent = true;
     } else if (args[i] == kWorkerArg && i + 1 < args.size()) {
-      installDir = WithSlash(args[++i]);
+      installDir = WithTrailingSeparator(args[++i]);
     }
   }
 
@@ -282,6 +221,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   Uninstall(installDir);
   const std::u16string self = ModulePath();
   MoveFileExW(win::Wide(self), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
-  MoveFileExW(win::Wide(FolderOf(self)), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+  MoveFileExW(win::Wide(ExtractFilePath(self)), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
   return 0;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/Errors.h"
+#include "support/Path.h"
 #include "support/Registry.h"
 #include "support/Win32.h"
 
@@ -50,23 +51,6 @@ template <class Interface>
 void QueryOrRaise(IUnknown* object, REFIID iid, win::TComPtr<Interface>& result) {
   const HRESULT queried = object->QueryInterface(iid, result.PutVoid());
   if (FAILED(queried)) throw EOleError(u"Interface not supported", queried);
-}
-
-// The folder part of a path, up to and including its last "\" or ":".
-std::u16string ExtractFilePath(const std::u16string& path) {
-  const std::size_t last = path.find_last_of(u"\\:");
-  return last == std::u16string::npos ? std::u16string() : path.substr(0, last + 1);
-}
-
-std::u16string ExtractFileName(const std::u16string& path) {
-  const std::size_t last = path.find_last_of(u"\\:");
-  return last == std::u16string::npos ? path : path.substr(last + 1);
-}
-
-std::u16string ChangeFileExt(const std::u16string& path, const std::u16string& extension) {
-  const std::size_t last = path.find_last_of(u".\\:");
-  if (last != std::u16string::npos && path[last] == u'.') return path.substr(0, last) + extension;
-  return path + extension;
 }
 
 const char16_t* ShellFolderValueName(TFolderKind kind) {
@@ -170,7 +154,8 @@ std::u16string ResolveShortcut(const std::u16string& linkFile) {
 std::u16string FindShortcutFolder(const std::u16string& name, const std::u16string& location) {
   for (const std::u16string& folder : ShortcutFolders(location)) {
     const std::u16string linkFile = folder + u"\\" + name + u".lnk";
-    if (!win::FileExists(linkFile)) continue;
+    const DWORD attributes = GetFileAttributesW(Wide(linkFile));
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
     // "unable to resolve link" has no folder part: the search goes on.
     std::u16string found = ExtractFilePath(ResolveShortcut(linkFile));
     if (!found.empty()) return found;

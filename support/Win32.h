@@ -1,11 +1,9 @@
 // The helpers of every Windows source: text at the Win32 boundary, owners of
-// handles and COM references and the system's error texts; for now also the
-// folders written without following links.
+// handles and COM references, and the system's error texts.
 #pragma once
 
 #include <windows.h>
 
-#include <list>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -81,55 +79,5 @@ class TComPtr {
 // The system's text for an error code, trimmed of trailing blanks, line
 // breaks and full stops; empty when the system has none.
 std::u16string SysErrorMessage(DWORD code);
-
-// A file, not a directory, is there.
-inline bool FileExists(const std::u16string& path) {
-  const DWORD attributes = GetFileAttributesW(Wide(path));
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
-
-// The reason given when a link stands where a file or folder is made.
-inline constexpr char16_t kLinkInTheWay[] = u"A link or junction is in the way";
-
-// The folders from base down to base + relative (a relative folder path,
-// empty or ending in "\"), each opened in turn without following a link and
-// held open without delete sharing, so that none can be renamed, removed or
-// replaced by a link while the chain lives. base itself is followed. Missing
-// folders below base are made when create is set. Raises EFileError with
-// "Cannot create file \"%s\". <reason>" when a folder below base is a link,
-// junction or other reparse point, or cannot be opened.
-class TFolderChain {
- public:
-  TFolderChain(const std::u16string& base, const std::u16string& relative, bool create);
-  TFolderChain(const TFolderChain&) = delete;
-  TFolderChain& operator=(const TFolderChain&) = delete;
-
-  // base + relative, as given.
-  const std::u16string& Path() const noexcept { return fPath; }
-  // Whether handle, opened on Path() + name with FILE_FLAG_OPEN_REPARSE_POINT,
-  // is a file of that name itself: no reparse point, one link only, and, where
-  // the system can tell, the path that the handle reached is the chain's own.
-  bool Holds(HANDLE handle, const std::u16string& name) const;
-  // The same for a folder of that name.
-  bool HoldsFolder(HANDLE handle, const std::u16string& name) const;
-
- private:
-  bool Reached(HANDLE handle, const std::u16string& name, bool folder) const;
-
-  std::u16string fPath;
-  std::u16string fPathSoFar;  // the last folder opened
-  std::u16string fFinalPath;  // of the last folder, where the system can tell
-  std::list<TKernelHandle> fFolders;
-};
-
-// Marks an open file or empty folder to go when its handle is closed: by the
-// handle, not by a name that a link may have taken meanwhile. The handle needs
-// delete access. False on failure, and where the system cannot (before Vista)
-// with the error ERROR_NOT_SUPPORTED.
-bool DeleteWhenClosed(HANDLE handle);
-
-// The path that an open handle reached, links resolved ("\\?\C:\..."); empty
-// where the system cannot tell (before Vista).
-std::u16string FinalPath(HANDLE handle);
 
 }  // namespace win

@@ -21,11 +21,14 @@
 #include "support/Text.h"
 #include "support/Win32.h"
 #include "support/testing/RegistryValue.h"
+#include "support/testing/UnixSide.h"
 #include "toolkit/Toolkit.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testing_windows::RunUnix;
+using testing_windows::UnixPath;
 
 constexpr char16_t kExtractError[] =
     u"Extracting files to destination folder when the error occurred.";
@@ -72,34 +75,6 @@ bool Listed(const std::u16string& path) {
   if (search == INVALID_HANDLE_VALUE) return false;
   FindClose(search);
   return true;
-}
-
-// Starts a program of the machine that Wine runs on. Wine does not let us
-// wait for its end: the caller waits for its effect.
-void RunUnix(const std::vector<std::string>& arguments) {
-  std::u16string command;
-  for (const std::string& argument : arguments) command += u"\"" + Utf8ToUtf16(argument) + u"\" ";
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  if (!CreateProcessW(nullptr, win::Wide(command.data()), nullptr, nullptr, FALSE, 0, nullptr,
-                      nullptr, &startup, &process)) {
-    throw Exception(u"Cannot run " + command);
-  }
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-}
-
-// The path of a file of the prefix on the machine that Wine runs on.
-std::string UnixPath(const std::u16string& path) {
-  using TUnixName = char* CDECL(const wchar_t*);
-  auto* const unixName =
-      win::ProcAddress<TUnixName>(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name");
-  char* name = unixName ? unixName(win::Wide(path)) : nullptr;
-  if (!name) throw Exception(u"No Unix path for " + path);
-  std::string result = name;
-  HeapFree(GetProcessHeap(), 0, name);
-  return result;
 }
 
 // Links, victims and the installation, made for one test and removed after it.

@@ -23,6 +23,7 @@
 #include "support/Text.h"
 #include "support/Win32.h"
 #include "support/testing/RegistryValue.h"
+#include "support/testing/UnixSide.h"
 #include "toolkit/Toolkit.h"
 
 namespace {
@@ -431,6 +432,44 @@ INSTANTIATE_TEST_SUITE_P(
         TNormaliseCase{"SpaceAfterBackslash", u"C:\\TesseraNorm\\ ", u"C:\\TesseraNorm\\"}),
     [](const testing::TestParamInfo<TNormaliseCase>& info) { return info.param.name; });
 
+struct TLengthCase {
+  const char* name;
+  std::size_t length;  // of the destination with its final backslash
+  std::size_t parts;   // folders below C:\TesseraLong that make it up
+};
+
+void PrintTo(const TLengthCase& c, std::ostream* out) { *out << c.name; }
+
+class FolderLengthTest : public InstallTest, public testing::WithParamInterface<TLengthCase> {};
+
+// Every destination that the file system can hold installs whole, also where
+// the files' paths pass 260 characters and where the folder's own does.
+TEST_P(FolderLengthTest, InstallsEveryFile) {
+  std::u16string folder = Made(u"C:\\TesseraLong\\");
+  const std::size_t room = GetParam().length - folder.size();
+  for (std::size_t part = 0; part < GetParam().parts; ++part) {
+    const std::size_t size = room / GetParam().parts + (part < room % GetParam().parts ? 1 : 0);
+    folder += std::u16string(size - 1, static_cast<char16_t>(u'a' + part)) + u'\\';
+  }
+  ASSERT_EQ(folder.size(), GetParam().length);
+  TWizardProcess& setup = LaunchAtFolderPage();
+  setup.Type(u"editSetupDir", folder);
+  InstallAndWait(setup);
+  ExpectPayloadIn(folder);
+  ExpectUninstallEntry(folder);
+  setup.CloseBox();
+  EXPECT_EQ(setup.WaitForExit(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, FolderLengthTest,
+                         testing::Values(TLengthCase{"Of240", 240, 1}, TLengthCase{"Of248", 248, 1},
+                                         TLengthCase{"Of255", 255, 1}, TLengthCase{"Of263", 263, 1},
+                                         TLengthCase{"Of264", 264, 1}, TLengthCase{"Of270", 270, 2},
+                                         TLengthCase{"Of300InFiveFolders", 300, 5}),
+                         [](const testing::TestParamInfo<TLengthCase>& info) {
+                           return info.param.name;
+                         });
+
 // ---------------------------------------------------------------------------
 // Failures
 
@@ -516,6 +555,96 @@ TEST_F(InstallTest, ADamagedPackageEndsTheSetupAndLeavesNoEntry) {
   EXPECT_TRUE(Exists(u"C:\\TesseraDamaged\\Tessera.stp"));
   EXPECT_FALSE(UninstallKeyExists());
   EXPECT_FALSE(Exists(TesseraLink(fkDesktop)));
+}
+
+// ---------------------------------------------------------------------------
+// Upgrades: each file whole or not at all
+
+// A folder C:\\TesseraSmall that is a small tmpfs of the machine that Wine runs
+// on, so that the disk fills at a byte count that the test chooses.
+class TSmallDisk {
+ public:
+  explicit TSmallDisk(int kilobytes) {
+    // Wine names C:\\ by its drive link, ".../dosdevices/c:/".
+    std::string prefix = testing_windows::UnixPath(u"C:\\");
+    prefix.resize(prefix.rfind("/dosdevices/"));
+    fMount = prefix + "/drive_c/TesseraSmall";
+    testing_windows::RunUnix({"/bin/sh", "-c",
+                              "mkdir -p " + fMount +
+                                  " && mount -t tmpfs -o size=" + std::to_string(kilobytes) +
+                                  "k tmpfs " + fMount + " && touch " + fMount + "/ready"});
+    fReady = Eventually([] { return Exists(std::u16string(kFolder) + u"ready"); }, kPatience);
+  }
+  ~TSmallDisk() {
+    testing_windows::RunUnix({"/bin/sh", "-c", "umount " + fMount + " && rmdir " + fMount});
+    EXPECT_TRUE(Eventually([] { return !Exists(kFolder); }, kPatience))
+        << "the small disk stays mounted";
+  }
+  bool Ready() const { return fReady; }
+
+  // Fills the disk up to room bytes.
+  static void LeaveRoom(std::uint64_t room) {
+    ULARGE_INTEGER free{};
+    ASSERT_TRUE(GetDiskFreeSpaceExW(win::Wide(kFolder), &free, nullptr, nullptr));
+    ASSERT_GT(free.QuadPart, room);
+    std::ofstream filler(fs::path(std::u16string(kFolder) + u"filler"), std::ios::binary);
+    const std::string block(4096, '\0');
+    for (std::uint64_t left = free.QuadPart - room; left > 0; left -= block.size()) {
+      filler.write(block.data(), static_cast<std::streamsize>(block.size()));
+    }
+  }
+
+  static constexpr char16_t kFolder[] = u"C:\\TesseraSmall\\";
+
+ private:
+  std::string fMount;
+  bool fReady = false;
+};
+
+// The size of the package that the setup writes before it extracts.
+std::uint64_t EmbeddedPackageSize() {
+  const HMODULE module = LoadLibraryExW(win::Wide(SetupPath()), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  const HRSRC resource = FindResourceW(module, L"SetupPackage", L"StpFile");
+  const std::uint64_t size = resource ? SizeofResource(module, resource) : 0;
+  FreeLibrary(module);
+  return size;
+}
+
+// The disk fills while the setup writes Tessera.exe over an earlier
+// installation: the extraction fails, and every file of the earlier version,
+// the user's edited readme among them, is still whole; no part file is left.
+TEST_F(InstallTest, AFullDiskDuringAnUpgradeLeavesEveryEarlierFileWhole) {
+  TSmallDisk disk(1024);
+  ASSERT_TRUE(disk.Ready()) << "no small disk";
+  const std::u16string folder = std::u16string(TSmallDisk::kFolder) + u"Tessera\\";
+  {
+    TWizardProcess& first = InstallTo(folder);
+    first.CloseBox();
+    ASSERT_EQ(first.WaitForExit(), 0u);
+  }
+  std::map<std::u16string, std::string> earlier;
+  for (const TPayloadFile& file : PayloadFiles()) {
+    if (file.inSystemDir) continue;
+    const std::u16string path = InstalledPath(file, folder);
+    earlier[path] = "the earlier version of " + Narrow(file.relative);
+    std::ofstream(fs::path(path), std::ios::binary) << earlier[path];
+  }
+  // Room for the package file and two pages of the new Tessera.exe.
+  constexpr std::uint64_t kPage = 4096;
+  TSmallDisk::LeaveRoom((EmbeddedPackageSize() + kPage - 1) / kPage * kPage + 2 * kPage);
+
+  TWizardProcess& setup = LaunchAtFolderPage();
+  setup.Type(u"editSetupDir", folder);
+  setup.Click(u"btnNext");
+  const TMessageBoxInfo box = ExpectMessageBox(setup, kExtractError, true);
+  setup.PressMessageBoxButton(box, u"OK");
+  EXPECT_EQ(setup.WaitForExit(), 0u);
+  for (const auto& [path, bytes] : earlier)
+    EXPECT_EQ(FileBytes(fs::path(path)), bytes) << Narrow(path);
+  for (const auto& entry : fs::recursive_directory_iterator(fs::path(folder))) {
+    EXPECT_NE(entry.path().extension(), ".part~") << entry.path().string();
+  }
+  EXPECT_TRUE(Exists(folder + u"Tessera.stp"));
 }
 
 // ---------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include "package/Extractor.h"
 #include "package/PayloadFolder.h"
 #include "support/Errors.h"
+#include "support/Path.h"
 #include "support/Text.h"
 #include "tools/stpack/Commands.h"
 
@@ -23,12 +24,6 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string Out(std::u16string_view text) { return Utf16ToUtf8(text); }
-
-// A folder as the extractor takes it: ending in a separator.
-std::u16string AsFolder(std::u16string folder) {
-  if (folder.empty() || (folder.back() != u'\\' && folder.back() != u'/')) folder += u'\\';
-  return folder;
-}
 
 void RequirePositionals(const TOptions& options, std::size_t count) {
   if (options.Positionals().size() != count) throw UsageError("wrong number of arguments");
@@ -117,7 +112,7 @@ TExtractProgressEvent ProgressFor(bool porcelain, bool& barDrawn) {
 void Extract(const std::u16string& file, const std::u16string& dest, const TOptions& options,
              const TExtractProgressEvent& onProgress) {
   const std::optional<std::u16string> sysDir =
-      options.Has("--system-dir") ? std::optional(AsFolder(ArgText(options.Get("--system-dir"))))
+      options.Has("--system-dir") ? std::optional(WithTrailingSeparator(ArgText(options.Get("--system-dir"))))
                                   : std::nullopt;
   ExtractPackage(file, dest, ArgText(options.Get("--pass")), onProgress, sysDir);
 }
@@ -128,8 +123,8 @@ int RunExtract(const TArgs& args) {
   bool barDrawn = false;
   const TExtractProgressEvent onProgress = ProgressFor(options.Has("--porcelain"), barDrawn);
   try {
-    Extract(ArgText(options.Positionals()[0]), AsFolder(ArgText(options.Positionals()[1])), options,
-            onProgress);
+    Extract(ArgText(options.Positionals()[0]),
+            WithTrailingSeparator(ArgText(options.Positionals()[1])), options, onProgress);
   } catch (...) {
     if (barDrawn) std::cerr << "\n";
     throw;
