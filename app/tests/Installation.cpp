@@ -59,19 +59,21 @@ std::u16string TesseraLink(TFolderKind kind) { return ShortcutFile(GetShellFolde
 
 HWND TesseraWindow() { return FindWindowW(L"TfrmMain", L"Tessera"); }
 
-bool TesseraProcessRuns() {
+DWORD RunningProcessId(const wchar_t* exeName) {
   const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
   if (snapshot == INVALID_HANDLE_VALUE) throw Exception(u"Cannot list the processes");
   PROCESSENTRY32W entry{};
   entry.dwSize = sizeof entry;
-  bool found = false;
+  DWORD found = 0;
   for (BOOL more = Process32FirstW(snapshot, &entry); more && !found;
        more = Process32NextW(snapshot, &entry)) {
-    found = lstrcmpiW(entry.szExeFile, L"Tessera.exe") == 0;
+    if (lstrcmpiW(entry.szExeFile, exeName) == 0) found = entry.th32ProcessID;
   }
   CloseHandle(snapshot);
   return found;
 }
+
+bool TesseraProcessRuns() { return RunningProcessId(L"Tessera.exe") != 0; }
 
 void CloseTessera() {
   for (int attempt = 0; attempt < 5; ++attempt) {
