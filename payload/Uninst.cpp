@@ -274,35 +274,40 @@ std::string ReadAll(const std::u16string& path) {
   return ReadAll(handle);
 }
 
-// Deletes the shortcut file when it points at program. It is held from its
-// reading to its deletion, so that nobody can change it in between; a link
-// of that name is not a shortcut of ours.
-void RemoveShortcutTo(const std::u16string& linkFile, const std::u16string& program) {
+// Deletes the shortcut file when it points at program; false when it does
+// and stays. It is held from its reading to its deletion, so that nobody can
+// change it in between; a link of that name is not a shortcut of ours, and
+// one that cannot be read cannot be judged.
+bool RemoveShortcutTo(const std::u16string& linkFile, const std::u16string& program) {
   bool byName = false;
   {
     const HANDLE handle =
         CreateFileW(win::Wide(linkFile), GENERIC_READ | DELETE, FILE_SHARE_READ, nullptr,
                     OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return;
+    if (handle == INVALID_HANDLE_VALUE) return true;
     const win::TKernelHandle held(handle);
     BY_HANDLE_FILE_INFORMATION info{};
     if (!GetFileInformationByHandle(handle, &info) ||
         (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
         !SamePath(ShortcutTarget(ReadAll(handle)), program)) {
-      return;
+      return true;
     }
-    byName = !win::DeleteWhenClosed(handle) && GetLastError() == ERROR_NOT_SUPPORTED;
+    if (win::DeleteWhenClosed(handle)) return true;
+    byName = GetLastError() == ERROR_NOT_SUPPORTED;
   }
   // Before Vista.
-  if (byName) DeleteFileW(win::Wide(linkFile));
+  return byName && DeleteFileW(win::Wide(linkFile));
 }
 
-// The shortcuts that the setup makes, where it makes them.
-void RemoveShortcuts(const std::u16string& program) {
+// The shortcuts that the setup makes, where it makes them; adds those of
+// program that stay to left.
+void RemoveShortcuts(const std::u16string& program, std::vector<std::u16string>& left) {
   for (const TFolderKind kind : {fkDesktop, fkQuickLaunch}) {
     try {
       const std::u16string folder = GetShellFolder(kind);
-      if (!folder.empty()) RemoveShortcutTo(ShortcutFile(folder), program);
+      if (folder.empty()) continue;
+      const std::u16string linkFile = ShortcutFile(folder);
+      if (!RemoveShortcutTo(linkFile, program)) left.push_back(linkFile);
     } catch (const Exception&) {
       // A shell folder value that cannot be read: there is no link to remove.
     }
@@ -329,8 +334,8 @@ std::vector<std::u16string> Uninstall(const std::u16string& folder) {
   }
   if (!left.empty()) return left;
   RemoveDirectoryW(win::Wide(folder));
-  RemoveShortcuts(folder + kProgramFile);
-  if (ownEntry) RegDeleteKeyW(HKEY_LOCAL_MACHINE, win::Wide(kUninstallKey));
+  RemoveShortcuts(folder + kProgramFile, left);
+  if (ownEntry && left.empty()) RegDeleteKeyW(HKEY_LOCAL_MACHINE, win::Wide(kUninstallKey));
   return left;
 }
 

@@ -680,6 +680,40 @@ TEST_F(UninstallTest, OfTwoInstallationsTheOtherStays) {
   ExpectInstallationIn(second);
 }
 
+struct TEntryCase {
+  const char* name;
+  const char16_t* uninstallString;  // written over the entry of C:\TesseraEntry
+  bool ours;
+};
+
+void PrintTo(const TEntryCase& c, std::ostream* out) { *out << c.name; }
+
+class EntryTest : public UninstallTest, public testing::WithParamInterface<TEntryCase> {};
+
+// The entry goes only when it names this installation's uninstaller, however
+// it writes the path; the files go in every case.
+TEST_P(EntryTest, GoesOnlyWhenItNamesThisInstallation) {
+  const std::u16string folder = Made(u"C:\\TesseraEntry\\");
+  InstallAndClose(folder);
+  SetRegText(HKEY_LOCAL_MACHINE, win::Wide(kUninstallKey), L"UninstallString",
+             win::Wide(GetParam().uninstallString));
+  EXPECT_EQ(UninstallSilently(folder), 0u);
+  EXPECT_FALSE(Exists(folder));
+  EXPECT_EQ(UninstallKeyExists(), !GetParam().ours);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    UninstallStrings, EntryTest,
+    testing::Values(TEntryCase{"AsTheSetupWritesIt", u"C:\\TesseraEntry\\Uninst.exe", true},
+                    TEntryCase{"Quoted", u"\"C:\\TesseraEntry\\Uninst.exe\"", true},
+                    TEntryCase{"QuotedWithAnArgument", u"\"C:\\TesseraEntry\\Uninst.exe\" /S",
+                               true},
+                    TEntryCase{"InOtherCase", u"c:\\tesseraentry\\UNINST.EXE", true},
+                    TEntryCase{"WithSlashesAndDots", u"C:/TesseraEntry/docs/../Uninst.exe", true},
+                    TEntryCase{"AnotherFolder", u"C:\\TesseraEntryOld\\Uninst.exe", false},
+                    TEntryCase{"Empty", u"", false}),
+    [](const testing::TestParamInfo<TEntryCase>& info) { return info.param.name; });
+
 struct TStrayCase {
   const char* name;
   bool startTheCopy;  // the copy itself on the folder, not the program there
