@@ -592,6 +592,15 @@ class UninstallTest : public InstallTest {
     return CopyProcessId();
   }
 
+  // Starts the uninstaller in folder (ending in "\"), or a copy of it on
+  // folder, as the uninstaller starts its copy.
+  TWizardProcess& StartUninstallerOn(const std::u16string& folder, bool startTheCopy, bool silent) {
+    const std::u16string options = silent ? u" /S" : u"";
+    if (!startTheCopy) return StartProgram(folder + u"Uninst.exe", options);
+    return StartProgram(UninstallerCopyOf(folder + u"Uninst.exe"),
+                        u"/from \"" + folder.substr(0, folder.size() - 1) + u"\"" + options);
+  }
+
   // A copy of the uninstaller in a folder of its own in the temporary folder,
   // as the uninstaller makes it.
   std::u16string UninstallerCopyOf(const std::u16string& uninstaller) {
@@ -736,11 +745,8 @@ TEST_P(StrayUninstallerTest, RemovesNothing) {
   std::ofstream(fs::path(tools + u"docs\\readme.txt")) << "the user's own notes";
   ASSERT_TRUE(CopyFileW(win::Wide(real + u"Uninst.exe"), win::Wide(tools + u"Uninst.exe"), FALSE));
 
-  const std::u16string silent = GetParam().silent ? u" /S" : u"";
   TWizardProcess& uninstaller =
-      GetParam().startTheCopy
-          ? StartProgram(UninstallerCopyOf(tools + u"Uninst.exe"), u"/from \"C:\\Tools\"" + silent)
-          : StartProgram(tools + u"Uninst.exe", silent);
+      StartUninstallerOn(tools, GetParam().startTheCopy, GetParam().silent);
   if (GetParam().box) {
     const TMessageBoxInfo box = ExpectUninstallerBox(uninstaller.ProcessId(), GetParam().box);
     EXPECT_TRUE(testing_windows::PressMessageBoxButton(box, u"OK"));
@@ -779,11 +785,8 @@ TEST_P(RunningTesseraTest, ShowsTheMessageAndChangesNothing) {
   StartProgram(folder + u"Tessera.exe", u"");
   ASSERT_TRUE(Eventually([] { return TesseraWindow() != nullptr; }, kPatience));
 
-  const std::u16string silent = GetParam().silent ? u" /S" : u"";
-  TWizardProcess& uninstaller = GetParam().startTheCopy
-                                    ? StartProgram(UninstallerCopyOf(folder + u"Uninst.exe"),
-                                                   u"/from \"C:\\TesseraBusy\"" + silent)
-                                    : StartProgram(folder + u"Uninst.exe", silent);
+  TWizardProcess& uninstaller =
+      StartUninstallerOn(folder, GetParam().startTheCopy, GetParam().silent);
   if (!GetParam().silent) {
     const TMessageBoxInfo box = ExpectUninstallerBox(uninstaller.ProcessId(), kTesseraRunning);
     EXPECT_FALSE(box.hasIcon);
