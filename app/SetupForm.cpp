@@ -381,7 +381,7 @@ bool TForm1::ExtractFiles() {
 
 // Failures here are not the user's concern: the rest of the stage is skipped.
 void TForm1::CreateShortcutsAndUninstallEntry() {
-  const std::u16string program = FSetupDir + u"Tessera.exe";
+  const std::u16string program = FSetupDir + kProgramFile;
   try {
     if (chkSCOnDesktop.Checked()) CreateShortcut(program, kShortcutName, fkDesktop, u"");
     if (chkSCOnQuick.Visible() && chkSCOnQuick.Checked()) {
@@ -391,7 +391,7 @@ void TForm1::CreateShortcutsAndUninstallEntry() {
     const std::pair<const char16_t*, std::u16string> values[] = {
         {u"DisplayIcon", program},    {u"DisplayName", u"Brindle Tessera"},
         {u"DisplayVersion", u"4.25"}, {u"Publisher", u"Brindle Software"},
-        {u"URLInfoAbout", kAboutUrl}, {u"UninstallString", FSetupDir + u"Uninst.exe"},
+        {u"URLInfoAbout", kAboutUrl}, {kUninstallCommandValue, FSetupDir + kUninstallerFile},
     };
     for (const auto& [name, data] : values)
       WriteRegString(rrLocalMachine, kUninstallKey, name, data);
@@ -405,7 +405,7 @@ void TForm1::ReportThreadTerminate(TObject* /*Sender*/) { FReportDone = true; }
 
 void TForm1::Finish() {
   if (chkRunOnExit.Checked()) {
-    if (const HANDLE process = RunProgram(FSetupDir + u"Tessera.exe", u"")) CloseHandle(process);
+    if (const HANDLE process = RunProgram(FSetupDir + kProgramFile, u"")) CloseHandle(process);
   }
   Hide();
   for (int pauses = 0; pauses < kFinishPauses; ++pauses) {

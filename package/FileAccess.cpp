@@ -76,12 +76,12 @@ void TFolderTree::Clear(const THeld& parent, const std::u16string& name,
   }
 }
 
-TRemoveResult TFolderTree::Delete(const std::u16string& relative) {
+TRemoveResult TFolderTree::Delete(const std::u16string& relative, const TContentTest& ours) {
   const std::size_t start = LastPartStart(relative, relative.size());
   if (start == relative.size()) return {TRemoval::rmNotThere};
   TRemoveResult result{TRemoval::rmNotThere};
   const THeld* parent = Folder(relative.substr(0, start), false, &result);
-  return parent ? RemoveIn(*parent, relative.substr(start), false) : result;
+  return parent ? RemoveIn(*parent, relative.substr(start), false, ours) : result;
 }
 
 TRemoveResult TFolderTree::RemoveFolder(const std::u16string& folder) {

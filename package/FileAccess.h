@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -66,6 +67,7 @@ enum class TRemoval {
   rmNotThere,
   rmRefused,  // a link, or an entry of the other kind (file or folder), is in the way
   rmFailed,   // the system refused; see error
+  rmKept,     // the caller's test of its content kept it
 };
 struct TRemoveResult {
   TRemoval outcome;
@@ -77,6 +79,9 @@ struct TRemoveResult {
 std::u16string ReasonOf(const TRemoveResult& result);
 // The system's text for one of its error codes.
 std::u16string SystemReason(std::uint32_t error);
+
+// Tells from a file's content whether it is the caller's to remove.
+using TContentTest = std::function<bool(TReadFile& file)>;
 
 // A base folder that an elevated program writes, reads and removes below,
 // where others may own the folders below it. base itself is the caller's
@@ -118,8 +123,10 @@ class TFolderTree {
   std::unique_ptr<TNewFile> Replace(const std::u16string& relative);
   // An existing file held for reading, which others may only read.
   std::unique_ptr<TReadFile> OpenRead(const std::u16string& relative);
-  // Removes the file at relative, or the empty folder at folder.
-  TRemoveResult Delete(const std::u16string& relative);
+  // Removes the file at relative, or the empty folder at folder. With ours,
+  // the file goes only when ours says so of its content (rmKept otherwise),
+  // read through a handle that keeps others from changing it meanwhile.
+  TRemoveResult Delete(const std::u16string& relative, const TContentTest& ours = {});
   TRemoveResult RemoveFolder(const std::u16string& folder);
 
   static constexpr char16_t kPartSuffix[] = u".part~";
@@ -141,7 +148,8 @@ class TFolderTree {
   // checked; null with outcome saying why.
   THeldPtr Open(const THeld* parent, const std::u16string& part, bool create,
                 TRemoveResult& outcome) const;
-  TRemoveResult RemoveIn(const THeld& parent, const std::u16string& name, bool folder);
+  TRemoveResult RemoveIn(const THeld& parent, const std::u16string& name, bool folder,
+                         const TContentTest& ours = {});
   // Removes an existing file of name so that a new one can take it.
   void Clear(const THeld& parent, const std::u16string& name, const std::u16string& relative);
 

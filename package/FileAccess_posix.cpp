@@ -205,12 +205,30 @@ TFolderTree::THeldPtr TFolderTree::Open(const THeld* parent, const std::u16strin
   return THeldPtr(new THeld{TFd(fd)});
 }
 
-TRemoveResult TFolderTree::RemoveIn(const THeld& parent, const std::u16string& name, bool folder) {
+// Whether the file name in folder is the one that fd reads.
+bool StillNamed(int folder, const std::string& name, int fd) {
+  struct stat named {};
+  struct stat opened {};
+  return ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+         ::fstat(fd, &opened) == 0 && named.st_dev == opened.st_dev &&
+         named.st_ino == opened.st_ino;
+}
+
+TRemoveResult TFolderTree::RemoveIn(const THeld& parent, const std::u16string& name, bool folder,
+                                    const TContentTest& ours) {
   const std::string native = NativePath(name);
   const int mode = EntryMode(parent.fd.Get(), native);
   if (mode <= 0) return mode == 0 ? TRemoveResult{TRemoval::rmNotThere} : Failure(errno);
   const TRemoveResult obstacle = Obstacle(mode, folder);
   if (obstacle.outcome != TRemoval::rmRemoved) return obstacle;
+  if (ours) {
+    // POSIX cannot lock the name: the file judged must still be the one named.
+    const int fd = ::openat(parent.fd.Get(), native.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return Failure(errno);
+    TPosixFile file(fd, fBase + name);
+    if (!ours(file)) return {TRemoval::rmKept};
+    if (!StillNamed(parent.fd.Get(), native, fd)) return {TRemoval::rmRefused};
+  }
   if (::unlinkat(parent.fd.Get(), native.c_str(), folder ? AT_REMOVEDIR : 0) != 0) {
     return Failure(errno);
   }

@@ -18,6 +18,8 @@ using win::Wide;
 
 // The largest piece that one ReadFile or WriteFile call takes.
 constexpr std::size_t kMaxPiece = 1u << 30;
+// An entry opened to be checked or removed keeps nobody else from it.
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 // NtSetInformationFile's class for a rename, NtQueryObject's for a name.
 constexpr int kFileRenameInformation = 10;
 constexpr int kObjectNameInformation = 1;
@@ -251,7 +253,7 @@ HANDLE OpenEntry(const std::u16string& path, DWORD access, DWORD share, DWORD di
 // it is an entry of its own of the kind asked for; else null with outcome
 // saying why.
 HANDLE OpenOwn(const TFolderTree::THeld& parent, const std::u16string& name, bool folder,
-               DWORD access, TRemoveResult& outcome) {
+               DWORD access, DWORD share, TRemoveResult& outcome) {
   const std::u16string path = parent.path + name;
   const DWORD attributes = Attributes(path);
   if (attributes == INVALID_FILE_ATTRIBUTES) {
@@ -261,8 +263,7 @@ HANDLE OpenOwn(const TFolderTree::THeld& parent, const std::u16string& name, boo
   outcome = Obstacle(attributes, folder);
   if (outcome.outcome != TRemoval::rmRemoved) return nullptr;
   const HANDLE handle =
-      OpenEntry(path, access | FILE_READ_ATTRIBUTES,
-                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING, folder);
+      OpenEntry(path, access | FILE_READ_ATTRIBUTES, share, OPEN_EXISTING, folder);
   if (handle == INVALID_HANDLE_VALUE) {
     outcome = Failure(GetLastError());
     return nullptr;
@@ -278,7 +279,9 @@ HANDLE OpenOwn(const TFolderTree::THeld& parent, const std::u16string& name, boo
 // Whether the existing file name in parent is a file of its own (rmRemoved).
 TRemoveResult Check(const TFolderTree::THeld& parent, const std::u16string& name) {
   TRemoveResult outcome{TRemoval::rmRemoved};
-  if (const HANDLE handle = OpenOwn(parent, name, false, 0, outcome)) CloseHandle(handle);
+  if (const HANDLE handle = OpenOwn(parent, name, false, 0, kShareAll, outcome)) {
+    CloseHandle(handle);
+  }
   return outcome;
 }
 
@@ -354,14 +357,19 @@ TFolderTree::THeldPtr TFolderTree::Open(const THeld* parent, const std::u16strin
   return held;
 }
 
-TRemoveResult TFolderTree::RemoveIn(const THeld& parent, const std::u16string& name, bool folder) {
+TRemoveResult TFolderTree::RemoveIn(const THeld& parent, const std::u16string& name, bool folder,
+                                    const TContentTest& ours) {
   const std::u16string path = parent.path + name;
   DWORD error = 0;
   {
     TRemoveResult outcome{TRemoval::rmRemoved};
-    const win::TKernelHandle entry(OpenOwn(parent, name, folder, DELETE, outcome));
-    if (!entry) return outcome;
-    if (MarkForDeletion(entry.Get())) return {TRemoval::rmRemoved};
+    // While its content is judged nobody else may change the file.
+    const DWORD access = ours ? DELETE | GENERIC_READ : DELETE;
+    TWinFile entry(
+        OpenOwn(parent, name, folder, access, ours ? FILE_SHARE_READ : kShareAll, outcome));
+    if (!entry.Handle()) return outcome;
+    if (ours && !ours(entry)) return {TRemoval::rmKept};
+    if (MarkForDeletion(entry.Handle())) return {TRemoval::rmRemoved};
     error = GetLastError();
   }
   if (error == ERROR_NOT_SUPPORTED) {

@@ -2,7 +2,9 @@
 // what the setup's running-instance guard looks for.
 #include <windows.h>
 
+#include "payload/Product.h"
 #include "support/Dll.h"
+#include "support/Win32.h"
 
 namespace {
 
@@ -33,10 +35,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
   wc.hInstance = instance;
   wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-  wc.lpszClassName = L"TfrmMain";
+  wc.lpszClassName = win::Wide(kMainWindowClass);
   RegisterClassW(&wc);
-  HWND hwnd = CreateWindowW(L"TfrmMain", L"Tessera", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
-                            CW_USEDEFAULT, 480, 320, nullptr, nullptr, instance, nullptr);
+  HWND hwnd =
+      CreateWindowW(win::Wide(kMainWindowClass), win::Wide(kMainWindowTitle), WS_OVERLAPPEDWINDOW,
+                    CW_USEDEFAULT, CW_USEDEFAULT, 480, 320, nullptr, nullptr, instance, nullptr);
   if (!hwnd) return 1;
   ShowWindow(hwnd, show);
   MSG msg;

@@ -162,3 +162,24 @@ std::u16string FindShortcutFolder(const std::u16string& name, const std::u16stri
   }
   return {};
 }
+
+std::u16string ShortcutTarget(const std::string& linkBytes) {
+  win::TComPtr<IShellLinkW> link;
+  win::TComPtr<IPersistStream> persist;
+  win::TComPtr<IStream> stream;
+  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                              link.PutVoid())) ||
+      FAILED(link->QueryInterface(IID_IPersistStream, persist.PutVoid())) ||
+      FAILED(CreateStreamOnHGlobal(nullptr, TRUE, reinterpret_cast<IStream**>(stream.PutVoid())))) {
+    return {};
+  }
+  ULONG written = 0;
+  if (FAILED(stream->Write(linkBytes.data(), static_cast<ULONG>(linkBytes.size()), &written)) ||
+      FAILED(stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_SET, nullptr)) ||
+      FAILED(persist->Load(stream.Get()))) {
+    return {};
+  }
+  wchar_t path[MAX_PATH] = {};
+  if (link->GetPath(path, MAX_PATH, nullptr, 0) != S_OK) return {};
+  return win::FromWide(path);
+}

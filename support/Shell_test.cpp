@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -289,6 +290,19 @@ TEST_F(ShellTest, WhatIsNoLinkDoesNotResolve) {
   EXPECT_EQ(ResolveShortcut(U16(text)), kUnresolved);
   EXPECT_EQ(ResolveShortcut(U16(fScratch / L"missing.lnk")), kUnresolved);
   EXPECT_EQ(ResolveShortcut(U16(fScratch)), kUnresolved);
+}
+
+// The target as the link stores it, also once the target is gone, and
+// nothing from bytes that are no shell link.
+TEST_F(ShellTest, ShortcutTargetIsReadFromTheLinksBytes) {
+  CreateShortcut(U16(fTarget), u"TesseraShellTest", fkDesktop, u"");
+  std::ifstream in(fDesktop / L"TesseraShellTest.lnk", std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_EQ(ShortcutTarget(bytes), U16(fTarget));
+  fs::remove(fTarget);
+  EXPECT_EQ(ShortcutTarget(bytes), U16(fTarget));
+  EXPECT_EQ(ShortcutTarget("not a shell link"), u"");
+  EXPECT_EQ(ShortcutTarget(""), u"");
 }
 
 // Without COM on the calling thread the link object cannot be made.

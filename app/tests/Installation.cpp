@@ -24,29 +24,38 @@ std::string FileText(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The manifest names the files that go to the system directory.
-std::vector<std::u16string> SystemFiles(const fs::path& stage) {
+// The files that the manifest's lines of a kind ("system ", "root ") name.
+std::vector<std::u16string> ManifestFiles(const fs::path& stage, const std::string& kind) {
   std::vector<std::u16string> files;
   std::istringstream manifest(FileText(stage / "stpack.manifest"));
   for (std::string line; std::getline(manifest, line);) {
-    if (line.rfind("system ", 0) == 0) files.push_back(Utf8ToUtf16(line.substr(7)));
+    if (line.rfind(kind, 0) != 0) continue;
+    std::u16string path = Utf8ToUtf16(line.substr(kind.size()));
+    std::replace(path.begin(), path.end(), u'/', u'\\');
+    files.push_back(path);
   }
   return files;
+}
+
+bool Listed(const std::vector<std::u16string>& files, const std::u16string& file) {
+  return std::find(files.begin(), files.end(), file) != files.end();
 }
 
 }  // namespace
 
 std::vector<TPayloadFile> PayloadFiles() {
   const fs::path stage = TESSERA_PAYLOAD_STAGE;
-  const std::vector<std::u16string> system = SystemFiles(stage);
+  const std::vector<std::u16string> system = ManifestFiles(stage, "system ");
+  const std::vector<std::u16string> root = ManifestFiles(stage, "root ");
   std::vector<TPayloadFile> files;
   for (const auto& entry : fs::recursive_directory_iterator(stage)) {
     if (!entry.is_regular_file() || entry.path().filename() == "stpack.manifest") continue;
     std::u16string relative = fs::relative(entry.path(), stage).u16string();
     std::replace(relative.begin(), relative.end(), u'/', u'\\');
-    const bool inSystem = std::find(system.begin(), system.end(), relative) != system.end();
-    files.push_back(
-        {entry.path(), inSystem ? fs::path(relative).filename().u16string() : relative, inSystem});
+    const bool inSystem = Listed(system, relative);
+    // Both go straight into their folder.
+    if (inSystem || Listed(root, relative)) relative = entry.path().filename().u16string();
+    files.push_back({entry.path(), relative, inSystem});
   }
   return files;
 }
@@ -59,19 +68,21 @@ std::u16string TesseraLink(TFolderKind kind) { return ShortcutFile(GetShellFolde
 
 HWND TesseraWindow() { return FindWindowW(L"TfrmMain", L"Tessera"); }
 
-bool TesseraProcessRuns() {
+DWORD RunningProcessId(const wchar_t* exeName) {
   const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
   if (snapshot == INVALID_HANDLE_VALUE) throw Exception(u"Cannot list the processes");
   PROCESSENTRY32W entry{};
   entry.dwSize = sizeof entry;
-  bool found = false;
+  DWORD found = 0;
   for (BOOL more = Process32FirstW(snapshot, &entry); more && !found;
        more = Process32NextW(snapshot, &entry)) {
-    found = lstrcmpiW(entry.szExeFile, L"Tessera.exe") == 0;
+    if (lstrcmpiW(entry.szExeFile, exeName) == 0) found = entry.th32ProcessID;
   }
   CloseHandle(snapshot);
   return found;
 }
+
+bool TesseraProcessRuns() { return RunningProcessId(L"Tessera.exe") != 0; }
 
 void CloseTessera() {
   for (int attempt = 0; attempt < 5; ++attempt) {

@@ -29,6 +29,8 @@ std::u16string TesseraLink(TFolderKind kind);
 
 // The running Tessera's main window, or null.
 HWND TesseraWindow();
+// The id of a running process of that executable file name, or 0.
+DWORD RunningProcessId(const wchar_t* exeName);
 // Whether a Tessera process runs, with its window shown yet or not.
 bool TesseraProcessRuns();
 void CloseTessera();

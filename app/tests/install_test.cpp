@@ -648,29 +648,337 @@ TEST_F(InstallTest, AFullDiskDuringAnUpgradeLeavesEveryEarlierFileWhole) {
 }
 
 // ---------------------------------------------------------------------------
-// The uninstaller removes what the setup made
+// The uninstaller removes what the setup made, and only that
 
-TEST_F(InstallTest, UninstallerRemovesTheInstallation) {
+constexpr wchar_t kUninstallerCopy[] = L"TesseraUninst.exe";
+constexpr char16_t kOtherBytes[] = u"another product's copy";
+constexpr char16_t kTesseraRunning[] = u"Tessera is running, you first need to close it.";
+constexpr char16_t kRemoved[] = u"Brindle Tessera was removed.";
+
+// Waits for a message box of the process, with the uninstaller's caption.
+TMessageBoxInfo ExpectUninstallerBox(DWORD processId, const std::u16string& text) {
+  TMessageBoxInfo box;
+  const bool shown = Eventually(
+      [&] { return (box = testing_windows::FindMessageBox(processId)).handle != nullptr; },
+      kPatience);
+  EXPECT_TRUE(shown) << "no message box";
+  EXPECT_EQ(box.caption, u"Brindle Tessera");
+  EXPECT_EQ(Narrow(box.text), Narrow(text));
+  return box;
+}
+
+class UninstallTest : public InstallTest {
+ protected:
+  void TearDown() override {
+    EndCopies();
+    InstallTest::TearDown();
+  }
+
+  // Installs into folder with the default choices and closes the setup.
+  void InstallAndClose(const std::u16string& folder) {
+    TWizardProcess& setup = InstallTo(folder);
+    setup.CloseBox();
+    ASSERT_EQ(setup.WaitForExit(), 0u);
+    ASSERT_TRUE(UninstallKeyExists());
+    ASSERT_TRUE(UseUninstallerUnderTest(folder));
+  }
+
+  // Starts a program of the test: the uninstaller, a copy of it, Tessera.
+  TWizardProcess& StartProgram(const std::u16string& exe, const std::u16string& arguments) {
+    fSetups.push_back(std::make_unique<TWizardProcess>(exe, arguments));
+    return *fSetups.back();
+  }
+
+  // The copy that the uninstaller hands its work to, once it runs.
+  static DWORD CopyProcessId() {
+    DWORD id = 0;
+    EXPECT_TRUE(
+        Eventually([&] { return (id = RunningProcessId(kUninstallerCopy)) != 0; }, kPatience))
+        << "the uninstaller's copy did not start";
+    return id;
+  }
+
+  // Waits for the end of the program and of every copy that it started: the
+  // copy is started before the program ends. Gives the program's exit code.
+  static DWORD WaitForTheUninstallation(TWizardProcess& uninstaller) {
+    const DWORD code = uninstaller.WaitForExit();
+    EXPECT_TRUE(Eventually([] { return RunningProcessId(kUninstallerCopy) == 0; }, kPatience))
+        << "the uninstaller's copy did not end";
+    return code;
+  }
+
+  DWORD UninstallSilently(const std::u16string& folder) {
+    return WaitForTheUninstallation(StartProgram(folder + u"Uninst.exe", u"/S"));
+  }
+
+  // Confirms the uninstallation and gives the copy that does the work.
+  DWORD UninstallAsked(const std::u16string& folder) {
+    TWizardProcess& uninstaller = StartProgram(folder + u"Uninst.exe", u"");
+    const TMessageBoxInfo box = ExpectUninstallerBox(
+        uninstaller.ProcessId(), u"Remove Brindle Tessera and all of its components?");
+    EXPECT_TRUE(testing_windows::PressMessageBoxButton(box, u"&Yes"));
+    EXPECT_EQ(uninstaller.WaitForExit(), 0u);
+    return CopyProcessId();
+  }
+
+  // Starts the uninstaller in folder (ending in "\"), or a copy of it on
+  // folder, as the uninstaller starts its copy.
+  TWizardProcess& StartUninstallerOn(const std::u16string& folder, bool startTheCopy, bool silent) {
+    const std::u16string options = silent ? u" /S" : u"";
+    if (!startTheCopy) return StartProgram(folder + u"Uninst.exe", options);
+    return StartProgram(UninstallerCopyOf(folder + u"Uninst.exe"),
+                        u"/from \"" + folder.substr(0, folder.size() - 1) + u"\"" + options);
+  }
+
+  // A copy of the uninstaller in a folder of its own in the temporary folder,
+  // as the uninstaller makes it.
+  std::u16string UninstallerCopyOf(const std::u16string& uninstaller) {
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const std::u16string folder = Made(win::FromWide(temp) + u"TesseraUninstTest\\");
+    fs::create_directories(fs::path(folder));
+    const std::u16string copy = folder + win::FromWide(kUninstallerCopy);
+    EXPECT_TRUE(CopyFileW(win::Wide(uninstaller), win::Wide(copy), FALSE));
+    return copy;
+  }
+
+  // Every payload file, the entry and the desktop shortcut of folder are in
+  // place.
+  void ExpectInstallationIn(const std::u16string& folder) {
+    ExpectPayloadIn(folder);
+    ExpectUninstallEntry(folder);
+    ASSERT_TRUE(Exists(TesseraLink(fkDesktop)));
+    EXPECT_EQ(Narrow(ResolveShortcut(TesseraLink(fkDesktop))), Narrow(folder + u"Tessera.exe"));
+  }
+
+  static void ExpectNothingOf(const std::u16string& folder) {
+    EXPECT_FALSE(Exists(folder)) << Narrow(folder);
+    EXPECT_FALSE(Exists(TesseraLink(fkDesktop)));
+    EXPECT_FALSE(UninstallKeyExists());
+  }
+
+  // A test that failed may leave a copy waiting at its box.
+  static void EndCopies() {
+    while (const DWORD id = RunningProcessId(kUninstallerCopy)) {
+      const HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id);
+      if (!process) return;
+      TerminateProcess(process, 1);
+      WaitForSingleObject(process, kPatience);
+      CloseHandle(process);
+    }
+  }
+};
+
+TEST_F(UninstallTest, RemovesTheInstallationAndLeavesTheSharedSystemFiles) {
   ReportWindowsXp();
   fs::create_directories(fs::path(GetShellFolder(fkQuickLaunch)));
-  const std::u16string folder = u"C:\\TesseraUninstall\\";
-  TWizardProcess& setup = InstallTo(folder);
-  setup.CloseBox();
-  ASSERT_EQ(setup.WaitForExit(), 0u);
-  ASSERT_TRUE(UninstallKeyExists());
+  const std::u16string folder = Made(u"C:\\TesseraUninstall\\");
+  InstallAndClose(folder);
   ASSERT_TRUE(Exists(TesseraLink(fkQuickLaunch)));
 
-  ASSERT_TRUE(UseUninstallerUnderTest(folder));
-  ASSERT_TRUE(StartSilentUninstall(folder));
-  const std::vector<TPayloadFile> files = PayloadFiles();
-  const auto everythingGone = [&] {
-    for (const TPayloadFile& file : files) {
-      if (Exists(InstalledPath(file, folder))) return false;
-    }
-    return !Exists(folder) && !Exists(TesseraLink(fkDesktop)) &&
-           !Exists(TesseraLink(fkQuickLaunch)) && !UninstallKeyExists();
-  };
-  EXPECT_TRUE(Eventually(everythingGone, kPatience));
+  EXPECT_EQ(UninstallSilently(folder), 0u);
+  ExpectNothingOf(folder);
+  EXPECT_FALSE(Exists(TesseraLink(fkQuickLaunch)));
+  for (const TPayloadFile& file : PayloadFiles()) {
+    SCOPED_TRACE(Narrow(file.relative));
+    EXPECT_EQ(Exists(InstalledPath(file, folder)), file.inSystemDir);
+  }
 }
+
+// The setup keeps a system file that another product put there; so does the
+// uninstaller.
+TEST_F(UninstallTest, ASystemFileThatWasThereBeforeSurvives) {
+  std::vector<std::u16string> systemFiles;
+  for (const TPayloadFile& file : PayloadFiles()) {
+    if (!file.inSystemDir) continue;
+    systemFiles.push_back(InstalledPath(file, u""));
+    std::ofstream(fs::path(systemFiles.back()), std::ios::binary) << Narrow(kOtherBytes);
+  }
+  ASSERT_FALSE(systemFiles.empty()) << "the payload has no system file";
+  const std::u16string folder = Made(u"C:\\TesseraShared\\");
+  InstallAndClose(folder);
+  EXPECT_EQ(UninstallSilently(folder), 0u);
+  ExpectNothingOf(folder);
+  for (const std::u16string& file : systemFiles) {
+    EXPECT_EQ(FileBytes(fs::path(file)), Narrow(kOtherBytes)) << Narrow(file);
+  }
+}
+
+// The second installation took over the entry and the shortcut: uninstalling
+// the first removes its files and leaves the second whole.
+TEST_F(UninstallTest, OfTwoInstallationsTheOtherStays) {
+  const std::u16string first = Made(win::FromWide(_wgetenv(L"PROGRAMFILES")) + u"\\Tessera\\");
+  const std::u16string second = Made(u"C:\\B\\Tessera\\");
+  Made(u"C:\\B\\");
+  InstallAndClose(first);
+  InstallAndClose(second);
+
+  EXPECT_EQ(UninstallSilently(first), 0u);
+  EXPECT_FALSE(Exists(first));
+  ExpectInstallationIn(second);
+}
+
+struct TEntryCase {
+  const char* name;
+  const char16_t* uninstallString;  // written over the entry of C:\TesseraEntry
+  bool ours;
+};
+
+void PrintTo(const TEntryCase& c, std::ostream* out) { *out << c.name; }
+
+class EntryTest : public UninstallTest, public testing::WithParamInterface<TEntryCase> {};
+
+// The entry goes only when it names this installation's uninstaller, however
+// it writes the path; the files go in every case.
+TEST_P(EntryTest, GoesOnlyWhenItNamesThisInstallation) {
+  const std::u16string folder = Made(u"C:\\TesseraEntry\\");
+  InstallAndClose(folder);
+  SetRegText(HKEY_LOCAL_MACHINE, win::Wide(kUninstallKey), L"UninstallString",
+             win::Wide(GetParam().uninstallString));
+  EXPECT_EQ(UninstallSilently(folder), 0u);
+  EXPECT_FALSE(Exists(folder));
+  EXPECT_EQ(UninstallKeyExists(), !GetParam().ours);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    UninstallStrings, EntryTest,
+    testing::Values(TEntryCase{"AsTheSetupWritesIt", u"C:\\TesseraEntry\\Uninst.exe", true},
+                    TEntryCase{"Quoted", u"\"C:\\TesseraEntry\\Uninst.exe\"", true},
+                    TEntryCase{"QuotedWithAnArgument", u"\"C:\\TesseraEntry\\Uninst.exe\" /S",
+                               true},
+                    TEntryCase{"InOtherCase", u"c:\\tesseraentry\\UNINST.EXE", true},
+                    TEntryCase{"WithSlashesAndDots", u"C:/TesseraEntry/docs/../Uninst.exe", true},
+                    TEntryCase{"AnotherFolder", u"C:\\TesseraEntryOld\\Uninst.exe", false},
+                    TEntryCase{"Empty", u"", false}),
+    [](const testing::TestParamInfo<TEntryCase>& info) { return info.param.name; });
+
+struct TStrayCase {
+  const char* name;
+  bool startTheCopy;  // the copy itself on the folder, not the program there
+  bool silent;
+  const char16_t* box;  // what the user is told, or null
+};
+
+void PrintTo(const TStrayCase& c, std::ostream* out) { *out << c.name; }
+
+class StrayUninstallerTest : public UninstallTest,
+                             public testing::WithParamInterface<TStrayCase> {};
+
+// A copy of the uninstaller in a folder of the user's: neither the user's
+// files nor the real installation's are touched.
+TEST_P(StrayUninstallerTest, RemovesNothing) {
+  const std::u16string real = Made(u"C:\\TesseraReal\\");
+  InstallAndClose(real);
+  const std::u16string tools = Made(u"C:\\Tools\\");
+  fs::create_directories(fs::path(tools + u"docs"));
+  std::ofstream(fs::path(tools + u"docs\\readme.txt")) << "the user's own notes";
+  ASSERT_TRUE(CopyFileW(win::Wide(real + u"Uninst.exe"), win::Wide(tools + u"Uninst.exe"), FALSE));
+
+  TWizardProcess& uninstaller =
+      StartUninstallerOn(tools, GetParam().startTheCopy, GetParam().silent);
+  if (GetParam().box) {
+    const TMessageBoxInfo box = ExpectUninstallerBox(uninstaller.ProcessId(), GetParam().box);
+    EXPECT_TRUE(testing_windows::PressMessageBoxButton(box, u"OK"));
+  }
+  EXPECT_EQ(WaitForTheUninstallation(uninstaller), 1u);
+
+  EXPECT_EQ(FileBytes(fs::path(tools + u"docs\\readme.txt")), "the user's own notes");
+  EXPECT_TRUE(Exists(tools + u"Uninst.exe"));
+  ExpectInstallationIn(real);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Starts, StrayUninstallerTest,
+    testing::Values(TStrayCase{"Silent", false, true, nullptr},
+                    TStrayCase{
+                        "Asking", false, false,
+                        u"Brindle Tessera is not installed in this folder:\n\nC:\\Tools\\\n\n"
+                        u"Nothing was removed."},
+                    TStrayCase{"ItsCopyOnTheFolder", true, true, nullptr}),
+    [](const testing::TestParamInfo<TStrayCase>& info) { return info.param.name; });
+
+struct TRunningCase {
+  const char* name;
+  bool startTheCopy;
+  bool silent;
+};
+
+void PrintTo(const TRunningCase& c, std::ostream* out) { *out << c.name; }
+
+class RunningTesseraTest : public UninstallTest,
+                           public testing::WithParamInterface<TRunningCase> {};
+
+TEST_P(RunningTesseraTest, ShowsTheMessageAndChangesNothing) {
+  const std::u16string folder = Made(u"C:\\TesseraBusy\\");
+  InstallAndClose(folder);
+  StartProgram(folder + u"Tessera.exe", u"");
+  ASSERT_TRUE(Eventually([] { return TesseraWindow() != nullptr; }, kPatience));
+
+  TWizardProcess& uninstaller =
+      StartUninstallerOn(folder, GetParam().startTheCopy, GetParam().silent);
+  if (!GetParam().silent) {
+    const TMessageBoxInfo box = ExpectUninstallerBox(uninstaller.ProcessId(), kTesseraRunning);
+    EXPECT_FALSE(box.hasIcon);
+    EXPECT_TRUE(testing_windows::PressMessageBoxButton(box, u"OK"));
+  }
+  EXPECT_EQ(WaitForTheUninstallation(uninstaller), 1u);
+  ExpectInstallationIn(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, RunningTesseraTest,
+                         testing::Values(TRunningCase{"Asking", false, false},
+                                         TRunningCase{"Silent", false, true},
+                                         TRunningCase{"ItsCopyOnTheFolder", true, false}),
+                         [](const testing::TestParamInfo<TRunningCase>& info) {
+                           return info.param.name;
+                         });
+
+struct THeldCase {
+  const char* name;
+  const char16_t* held;  // below the installation folder
+};
+
+void PrintTo(const THeldCase& c, std::ostream* out) { *out << c.name; }
+
+class HeldFileTest : public UninstallTest, public testing::WithParamInterface<THeldCase> {};
+
+// The file stays, the user is told which, and the entry stays with the
+// uninstaller, which removes the rest once the file is free.
+TEST_P(HeldFileTest, IsNamedAndTheRestCanStillBeUninstalled) {
+  const std::u16string folder = Made(u"C:\\TesseraHeld\\");
+  InstallAndClose(folder);
+  const std::u16string held = folder + GetParam().held;
+  {
+    const HANDLE handle = CreateFileW(win::Wide(held), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+    const win::TKernelHandle holder(handle);
+    const DWORD copy = UninstallAsked(folder);
+    const TMessageBoxInfo box = ExpectUninstallerBox(
+        copy,
+        u"Brindle Tessera was not removed completely. These files are in use or cannot be "
+        u"deleted:\n\n" +
+            held + u"\n\nClose the programs that use them, then run the uninstaller again.");
+    EXPECT_TRUE(testing_windows::PressMessageBoxButton(box, u"OK"));
+    ASSERT_TRUE(Eventually([] { return RunningProcessId(kUninstallerCopy) == 0; }, kPatience));
+    EXPECT_TRUE(Exists(held));
+    EXPECT_TRUE(Exists(folder + u"Uninst.exe"));
+    ExpectUninstallEntry(folder);
+    EXPECT_TRUE(Exists(TesseraLink(fkDesktop)));
+  }
+
+  const DWORD copy = UninstallAsked(folder);
+  const TMessageBoxInfo box = ExpectUninstallerBox(copy, kRemoved);
+  EXPECT_TRUE(testing_windows::PressMessageBoxButton(box, u"OK"));
+  ASSERT_TRUE(Eventually([] { return RunningProcessId(kUninstallerCopy) == 0; }, kPatience));
+  ExpectNothingOf(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, HeldFileTest,
+                         testing::Values(THeldCase{"Readme", u"docs\\readme.txt"},
+                                         THeldCase{"Program", u"Tessera.exe"}),
+                         [](const testing::TestParamInfo<THeldCase>& info) {
+                           return info.param.name;
+                         });
 
 }  // namespace
