@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "package/FileAccess.h"
+#include "support/Dll.h"
 #include "support/Errors.h"
 #include "support/Path.h"
 #include "support/Win32.h"
@@ -24,7 +25,16 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 constexpr int kFileRenameInformation = 10;
 constexpr int kObjectNameInformation = 1;
 
-// Each function that older Windows may lack is looked up in one place.
+// ntdll's record of a rename, the same on every Windows.
+struct TFileRenameInformation {
+  BOOLEAN replaceIfExists;
+  HANDLE rootDirectory;
+  ULONG fileNameLength;
+  WCHAR fileName[1];
+};
+
+// ntdll's functions, which every supported Windows has but no import library
+// of the programs offers.
 template <class Function>
 Function* SystemFunction(const wchar_t* module, const char* name) {
   return win::ProcAddress<Function>(GetModuleHandleW(module), name);
@@ -36,10 +46,17 @@ TNtQueryObject* NtQueryObject() {
   return query;
 }
 
-using TSetInformation = BOOL WINAPI(HANDLE, FILE_INFO_BY_HANDLE_CLASS, LPVOID, DWORD);
+// Vista's declarations, which the headers for older systems leave out: the
+// class of SetFileInformationByHandle for a deletion and its record.
+constexpr int kFileDispositionInfo = 4;
+struct TFileDispositionInfo {
+  BOOLEAN deleteFile;
+};
+
+using TSetInformation = BOOL WINAPI(HANDLE, int, LPVOID, DWORD);
 TSetInformation* SetInformation() {
   static auto* const set =
-      SystemFunction<TSetInformation>(L"kernel32.dll", "SetFileInformationByHandle");
+      win::NewerFunction<TSetInformation>(L"kernel32.dll", "SetFileInformationByHandle");
   return set;
 }
 
@@ -92,8 +109,8 @@ bool MarkForDeletion(HANDLE handle) {
     SetLastError(ERROR_NOT_SUPPORTED);
     return false;
   }
-  FILE_DISPOSITION_INFO disposition{TRUE};
-  return SetInformation()(handle, FileDispositionInfo, &disposition, sizeof disposition);
+  TFileDispositionInfo disposition{TRUE};
+  return SetInformation()(handle, kFileDispositionInfo, &disposition, sizeof disposition);
 }
 
 // Moves the open file to name in the open folder, over a file there: by the
@@ -106,12 +123,13 @@ bool MoveByHandle(HANDLE file, HANDLE folder, const std::u16string& name) {
     return false;
   }
   const std::size_t nameBytes = name.size() * sizeof(char16_t);
-  std::vector<char> buffer(offsetof(FILE_RENAME_INFO, FileName) + nameBytes + sizeof(char16_t));
-  auto* const rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-  rename->ReplaceIfExists = TRUE;
-  rename->RootDirectory = folder;
-  rename->FileNameLength = static_cast<DWORD>(nameBytes);
-  std::copy(name.begin(), name.end(), reinterpret_cast<char16_t*>(rename->FileName));
+  std::vector<char> buffer(offsetof(TFileRenameInformation, fileName) + nameBytes +
+                           sizeof(char16_t));
+  auto* const rename = reinterpret_cast<TFileRenameInformation*>(buffer.data());
+  rename->replaceIfExists = TRUE;
+  rename->rootDirectory = folder;
+  rename->fileNameLength = static_cast<ULONG>(nameBytes);
+  std::copy(name.begin(), name.end(), reinterpret_cast<char16_t*>(rename->fileName));
   IO_STATUS_BLOCK status{};
   const NTSTATUS result = NtSetInformation()(
       file, &status, buffer.data(), static_cast<ULONG>(buffer.size()), kFileRenameInformation);

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "support/Dll.h"
 #include "support/Errors.h"
 #include "support/Text.h"
 #include "support/Win32.h"
