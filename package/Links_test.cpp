@@ -220,6 +220,83 @@ TEST_F(LinkTest, TheDestinationItselfIsFollowed) {
 }
 
 // ---------------------------------------------------------------------------
+// Removal below a tree: an entry of its own only, never through a link
+
+// What stands at dest/docs/readme.txt, or in place of dest/docs.
+enum class TPlaced { plOwnFile, plOtherFile, plFileLink, plFolderLink, plNothing };
+
+struct TRemovalCase {
+  const char* name;
+  TPlaced placed;
+  bool judged;  // removed only when its content is "ours"
+  fileaccess::TRemoval outcome;
+};
+
+void PrintTo(const TRemovalCase& c, std::ostream* out) { *out << c.name; }
+
+class RemovalTest : public LinkTest, public testing::WithParamInterface<TRemovalCase> {
+ protected:
+  fs::path Docs() const { return Out() / "dest" / "docs"; }
+  void Place(TPlaced placed) {
+    if (placed != TPlaced::plFolderLink) fs::create_directories(Docs());
+    switch (placed) {
+      case TPlaced::plOwnFile:
+        return WriteBytes(Docs() / "readme.txt", "ours");
+      case TPlaced::plOtherFile:
+        return WriteBytes(Docs() / "readme.txt", "the user's");
+      case TPlaced::plFileLink:
+        return PlantLink(Docs() / "readme.txt", VictimFile(), false);
+      case TPlaced::plFolderLink:
+        WriteBytes(Victims() / "readme.txt", "victim's readme");
+        return PlantLink(Docs(), Victims(), false);
+      case TPlaced::plNothing:
+        return;
+    }
+  }
+};
+
+// Whatever is refused or kept stays as it was, a link's target with it.
+TEST_P(RemovalTest, RemovesOnlyAFileOfItsOwn) {
+  const TRemovalCase& c = GetParam();
+  Place(c.placed);
+  const auto before = TreeOf(fDir.Path());
+  bool read = false;
+  const auto ours = [&](fileaccess::TReadFile& file) {
+    read = true;
+    std::string bytes(static_cast<std::size_t>(file.Size()), '\0');
+    file.ReadAt(0, bytes.data(), bytes.size());
+    return bytes == "ours";
+  };
+  fileaccess::TFolderTree tree(Dest());
+  const fileaccess::TRemoveResult result =
+      c.judged ? tree.Delete(u"docs\\readme.txt", ours) : tree.Delete(u"docs\\readme.txt");
+  EXPECT_EQ(result.outcome, c.outcome);
+  if (c.outcome == fileaccess::TRemoval::rmRemoved) {
+    EXPECT_FALSE(fs::exists(fs::symlink_status(Docs() / "readme.txt")));
+  } else {
+    EXPECT_EQ(TreeOf(fDir.Path()), before);
+  }
+  // A link is refused before anything is read through it.
+  const bool link = c.placed == TPlaced::plFileLink || c.placed == TPlaced::plFolderLink;
+  EXPECT_EQ(read, c.judged && !link && c.placed != TPlaced::plNothing);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Removal, RemovalTest,
+    testing::Values(
+        TRemovalCase{"AFileOfItsOwn", TPlaced::plOwnFile, false, fileaccess::TRemoval::rmRemoved},
+        TRemovalCase{"AFileJudgedOurs", TPlaced::plOwnFile, true, fileaccess::TRemoval::rmRemoved},
+        TRemovalCase{"AFileJudgedNotOurs", TPlaced::plOtherFile, true,
+                     fileaccess::TRemoval::rmKept},
+        TRemovalCase{"ALinkToAFile", TPlaced::plFileLink, false, fileaccess::TRemoval::rmRefused},
+        TRemovalCase{"ALinkToAFileJudged", TPlaced::plFileLink, true,
+                     fileaccess::TRemoval::rmRefused},
+        TRemovalCase{"AFolderLinkOnTheWay", TPlaced::plFolderLink, true,
+                     fileaccess::TRemoval::rmRefused},
+        TRemovalCase{"NothingThere", TPlaced::plNothing, true, fileaccess::TRemoval::rmNotThere}),
+    [](const testing::TestParamInfo<TRemovalCase>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------
 // Upgrades: each existing file replaced whole or not at all
 
 // The member's check value spoilt: zlib refuses it only after every byte of
