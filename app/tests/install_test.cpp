@@ -680,7 +680,12 @@ class UninstallTest : public InstallTest {
     setup.CloseBox();
     ASSERT_EQ(setup.WaitForExit(), 0u);
     ASSERT_TRUE(UninstallKeyExists());
-    ASSERT_TRUE(UseUninstallerUnderTest(folder));
+  }
+
+  // The uninstaller of the installation in folder, the build's under test.
+  static std::u16string UninstallerIn(const std::u16string& folder) {
+    EXPECT_TRUE(UseUninstallerUnderTest(folder));
+    return folder + u"Uninst.exe";
   }
 
   // Starts a program of the test: the uninstaller, a copy of it, Tessera.
@@ -708,12 +713,12 @@ class UninstallTest : public InstallTest {
   }
 
   DWORD UninstallSilently(const std::u16string& folder) {
-    return WaitForTheUninstallation(StartProgram(folder + u"Uninst.exe", u"/S"));
+    return WaitForTheUninstallation(StartProgram(UninstallerIn(folder), u"/S"));
   }
 
   // Confirms the uninstallation and gives the copy that does the work.
   DWORD UninstallAsked(const std::u16string& folder) {
-    TWizardProcess& uninstaller = StartProgram(folder + u"Uninst.exe", u"");
+    TWizardProcess& uninstaller = StartProgram(UninstallerIn(folder), u"");
     const TMessageBoxInfo box = ExpectUninstallerBox(
         uninstaller.ProcessId(), u"Remove Brindle Tessera and all of its components?");
     EXPECT_TRUE(testing_windows::PressMessageBoxButton(box, u"&Yes"));
@@ -725,8 +730,8 @@ class UninstallTest : public InstallTest {
   // folder, as the uninstaller starts its copy.
   TWizardProcess& StartUninstallerOn(const std::u16string& folder, bool startTheCopy, bool silent) {
     const std::u16string options = silent ? u" /S" : u"";
-    if (!startTheCopy) return StartProgram(folder + u"Uninst.exe", options);
-    return StartProgram(UninstallerCopyOf(folder + u"Uninst.exe"),
+    if (!startTheCopy) return StartProgram(UninstallerIn(folder), options);
+    return StartProgram(UninstallerCopyOf(UninstallerIn(folder)),
                         u"/from \"" + folder.substr(0, folder.size() - 1) + u"\"" + options);
   }
 

@@ -112,8 +112,9 @@ TExtractProgressEvent ProgressFor(bool porcelain, bool& barDrawn) {
 void Extract(const std::u16string& file, const std::u16string& dest, const TOptions& options,
              const TExtractProgressEvent& onProgress) {
   const std::optional<std::u16string> sysDir =
-      options.Has("--system-dir") ? std::optional(WithTrailingSeparator(ArgText(options.Get("--system-dir"))))
-                                  : std::nullopt;
+      options.Has("--system-dir")
+          ? std::optional(WithTrailingSeparator(ArgText(options.Get("--system-dir"))))
+          : std::nullopt;
   ExtractPackage(file, dest, ArgText(options.Get("--pass")), onProgress, sysDir);
 }
 
