@@ -192,6 +192,14 @@ function(tessera_play_older_windows target)
   target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/support/testing/OlderWindows.cpp)
 endfunction()
 
+# tessera_stop_mid_write(TARGET): a test build of a program that ends itself,
+# as abruptly as a kill, after the number of bytes that the test names in its
+# environment has been written to the file that it names there
+# (support/testing/StopMidWrite.h). The shipped programs read no such setting.
+function(tessera_stop_mid_write target)
+  target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/support/testing/StopMidWrite.cpp)
+endfunction()
+
 # tessera_test_code(TARGET...): code of the tests only, never of a shipped
 # program, which runs under Wine and may call what Windows 7 has.
 function(tessera_test_code)
