@@ -128,7 +128,7 @@ if(TESSERA_SIGN_CERT OR TESSERA_SIGN_KEY)
   find_program(TESSERA_OSSLSIGNCODE osslsigncode REQUIRED)
 endif()
 
-# tessera_release_program(TARGET [NO_LTO] [OLDER_WINDOWS] [STUB_LIMIT BYTES]
+# tessera_release_program(TARGET [NO_LTO] [OLDER_WINDOWS] [STOP_MID_WRITE] [STUB_LIMIT BYTES]
 # [LINK_MAP_FORBIDS OBJECT...]): a program that is shipped: linked with
 # link-time optimisation (unless NO_LTO: the publisher's console tool) and the
 # small runtime's error paths, and stripped, with the win32 thread model's
@@ -136,10 +136,18 @@ endif()
 # replaces, and signed when the build signs. STUB_LIMIT: in a MinSizeRel
 # build, the most that the setup may be without the package that it embeds.
 # OLDER_WINDOWS: a test build of it that plays Windows before 8.
+# STOP_MID_WRITE: a test build of it that stops itself in the middle of a file
+# (tessera_stop_mid_write); the size limit is the shipped program's, not the
+# test code's, so it is not checked there.
 function(tessera_release_program target)
-  cmake_parse_arguments(P "NO_LTO;OLDER_WINDOWS" "STUB_LIMIT" "LINK_MAP_FORBIDS" ${ARGN})
+  cmake_parse_arguments(P "NO_LTO;OLDER_WINDOWS;STOP_MID_WRITE" "STUB_LIMIT" "LINK_MAP_FORBIDS"
+                        ${ARGN})
   if(P_OLDER_WINDOWS)
     tessera_play_older_windows(${target})
+  endif()
+  if(P_STOP_MID_WRITE)
+    tessera_stop_mid_write(${target})
+    set(P_STUB_LIMIT)
   endif()
   # The runtime's folder ahead of the compiler's own; -no-pthread drops the
   # posix driver's -lpthread, so that a use of winpthread fails the link.
@@ -190,6 +198,14 @@ endfunction()
 # all. The shipped programs have no such switch.
 function(tessera_play_older_windows target)
   target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/support/testing/OlderWindows.cpp)
+endfunction()
+
+# tessera_stop_mid_write(TARGET): a test build of a program that ends itself,
+# as abruptly as a kill, after the number of bytes that the test names in its
+# environment has been written to the file that it names there
+# (support/testing/StopMidWrite.h). The shipped programs read no such setting.
+function(tessera_stop_mid_write target)
+  target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/support/testing/StopMidWrite.cpp)
 endfunction()
 
 # tessera_test_code(TARGET...): code of the tests only, never of a shipped

@@ -20,6 +20,12 @@ inline constexpr char16_t kSetupName[] = u"TesseraSetupLoopback.exe";
 // The build puts the tests in a folder below the setups.
 inline std::u16string SetupPath() { return ExecutableFolder() + u"..\\" + kSetupName; }
 
+// The setup that stops itself in the middle of a file, as a kill would
+// (tessera_stop_mid_write).
+inline std::u16string StoppingSetupPath() {
+  return ExecutableFolder() + u"..\\TesseraSetupStopping.exe";
+}
+
 // Wine's settings for the setup under test, such as the Windows version that
 // it reports.
 inline std::wstring SetupAppDefaults() {

@@ -20,6 +20,7 @@
 #include "support/Errors.h"
 #include "support/Text.h"
 #include "support/Win32.h"
+#include "support/testing/EnvironmentVariable.h"
 #include "support/testing/RegistryValue.h"
 #include "support/testing/UnixSide.h"
 #include "toolkit/Toolkit.h"
@@ -185,19 +186,7 @@ class HijackTest : public testing::Test {
 // ---------------------------------------------------------------------------
 // Planted DLLs
 
-// An environment variable of the test's processes while the object lives.
-class TEnvironmentVariable {
- public:
-  TEnvironmentVariable(const wchar_t* name, const std::u16string& value) : fName(name) {
-    SetEnvironmentVariableW(name, win::Wide(value));
-  }
-  ~TEnvironmentVariable() { SetEnvironmentVariableW(fName, nullptr); }
-  TEnvironmentVariable(const TEnvironmentVariable&) = delete;
-  TEnvironmentVariable& operator=(const TEnvironmentVariable&) = delete;
-
- private:
-  const wchar_t* fName;
-};
+using testing_windows::TEnvironmentVariable;
 
 // Wine's per-program DLL overrides, as WINEDLLOVERRIDES gives them, which
 // Wine reads from the registry for every process that a program starts.

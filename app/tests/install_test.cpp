@@ -17,12 +17,15 @@
 #include "app/tests/ProgramsUnderTest.h"
 #include "app/tests/ReportServer.h"
 #include "app/tests/WizardDriver.h"
+#include "package/FileAccess.h"
 #include "support/Format.h"
 #include "support/Shell.h"
 #include "support/System.h"
 #include "support/Text.h"
 #include "support/Win32.h"
+#include "support/testing/EnvironmentVariable.h"
 #include "support/testing/RegistryValue.h"
+#include "support/testing/StopMidWrite.h"
 #include "support/testing/UnixSide.h"
 #include "toolkit/Toolkit.h"
 
@@ -610,6 +613,26 @@ std::uint64_t EmbeddedPackageSize() {
   return size;
 }
 
+// Gives every file of the installation in folder, outside the system
+// directory, bytes of its own, as an earlier version and a readme that the
+// user edited would be; gives them by path.
+std::map<std::u16string, std::string> WriteEarlierVersion(const std::u16string& folder) {
+  std::map<std::u16string, std::string> earlier;
+  for (const TPayloadFile& file : PayloadFiles()) {
+    if (file.inSystemDir) continue;
+    const std::u16string path = InstalledPath(file, folder);
+    earlier[path] = "the earlier version of " + Narrow(file.relative);
+    std::ofstream(fs::path(path), std::ios::binary) << earlier[path];
+  }
+  return earlier;
+}
+
+void ExpectNoPartFileIn(const std::u16string& folder) {
+  for (const auto& entry : fs::recursive_directory_iterator(fs::path(folder))) {
+    EXPECT_NE(entry.path().extension(), ".part~") << entry.path().string();
+  }
+}
+
 // The disk fills while the setup writes Tessera.exe over an earlier
 // installation: the extraction fails, and every file of the earlier version,
 // the user's edited readme among them, is still whole; no part file is left.
@@ -622,13 +645,7 @@ TEST_F(InstallTest, AFullDiskDuringAnUpgradeLeavesEveryEarlierFileWhole) {
     first.CloseBox();
     ASSERT_EQ(first.WaitForExit(), 0u);
   }
-  std::map<std::u16string, std::string> earlier;
-  for (const TPayloadFile& file : PayloadFiles()) {
-    if (file.inSystemDir) continue;
-    const std::u16string path = InstalledPath(file, folder);
-    earlier[path] = "the earlier version of " + Narrow(file.relative);
-    std::ofstream(fs::path(path), std::ios::binary) << earlier[path];
-  }
+  const std::map<std::u16string, std::string> earlier = WriteEarlierVersion(folder);
   // Room for the package file and two pages of the new Tessera.exe.
   constexpr std::uint64_t kPage = 4096;
   TSmallDisk::LeaveRoom((EmbeddedPackageSize() + kPage - 1) / kPage * kPage + 2 * kPage);
@@ -641,11 +658,80 @@ TEST_F(InstallTest, AFullDiskDuringAnUpgradeLeavesEveryEarlierFileWhole) {
   EXPECT_EQ(setup.WaitForExit(), 0u);
   for (const auto& [path, bytes] : earlier)
     EXPECT_EQ(FileBytes(fs::path(path)), bytes) << Narrow(path);
-  for (const auto& entry : fs::recursive_directory_iterator(fs::path(folder))) {
-    EXPECT_NE(entry.path().extension(), ".part~") << entry.path().string();
-  }
+  ExpectNoPartFileIn(folder);
   EXPECT_TRUE(Exists(folder + u"Tessera.stp"));
 }
+
+// The setup stopped, as abruptly as a kill, in the middle of the new content
+// of an installed file (count bytes of its part file written): that file
+// holds its earlier version whole; every other file is its earlier or its new
+// version whole; the shortcut and the entry still lead to the installation;
+// and the next setup completes the upgrade.
+struct TStopCase {
+  const char* name;
+  const char16_t* relative;  // below the installation
+};
+
+void PrintTo(const TStopCase& c, std::ostream* out) { *out << c.name; }
+
+class StoppedUpgradeTest : public InstallTest, public testing::WithParamInterface<TStopCase> {};
+
+TEST_P(StoppedUpgradeTest, LeavesEveryEarlierFileWhole) {
+  const std::u16string folder = Made(u"C:\\TesseraStopped\\");
+  {
+    TWizardProcess& first = InstallTo(folder);
+    first.CloseBox();
+    ASSERT_EQ(first.WaitForExit(), 0u);
+  }
+  const std::map<std::u16string, std::string> earlier = WriteEarlierVersion(folder);
+  const std::u16string relative = GetParam().relative;
+  const auto files = PayloadFiles();
+  const auto file = std::find_if(files.begin(), files.end(), [&](const TPayloadFile& f) {
+    return !f.inSystemDir && f.relative == relative;
+  });
+  ASSERT_NE(file, files.end()) << "not a file of the product";
+  const std::string newer = FileBytes(file->source);
+  const std::uint64_t count = newer.size() / 2;
+  ASSERT_GT(count, 0u);
+  const std::u16string part = relative + fileaccess::TFolderTree::kPartSuffix;
+  {
+    const testing_windows::TEnvironmentVariable stopFile(testing_windows::kStopFileVariable,
+                                                         part.substr(part.rfind(u'\\') + 1));
+    const testing_windows::TEnvironmentVariable stopCount(testing_windows::kStopCountVariable,
+                                                          IntToStr(count));
+    TWizardProcess& setup = LaunchAtFolderPage(StoppingSetupPath());
+    setup.Type(u"editSetupDir", folder);
+    setup.Press(u"btnNext");
+    ASSERT_EQ(setup.WaitForExit(), testing_windows::kStoppedExitCode)
+        << "the setup did not stop in the middle of the file";
+  }
+  // Stopped after count bytes of the new content, which never took the
+  // earlier file's place.
+  EXPECT_EQ(FileBytes(fs::path(folder + part)), newer.substr(0, count));
+  EXPECT_EQ(FileBytes(fs::path(folder + relative)), earlier.at(folder + relative));
+  for (const TPayloadFile& other : files) {
+    if (other.inSystemDir) continue;
+    const std::u16string path = InstalledPath(other, folder);
+    const std::string bytes = FileBytes(fs::path(path));
+    EXPECT_TRUE(bytes == earlier.at(path) || bytes == FileBytes(other.source))
+        << Narrow(path) << " is neither version whole";
+  }
+  EXPECT_EQ(Narrow(ResolveShortcut(TesseraLink(fkDesktop))), Narrow(folder + u"Tessera.exe"));
+  ExpectUninstallEntry(folder);
+
+  TWizardProcess& again = InstallTo(folder);
+  ExpectPayloadIn(folder);
+  ExpectNoPartFileIn(folder);
+  again.CloseBox();
+  EXPECT_EQ(again.WaitForExit(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(PartFiles, StoppedUpgradeTest,
+                         testing::Values(TStopCase{"TesseraExe", u"Tessera.exe"},
+                                         TStopCase{"EditedReadme", u"docs\\readme.txt"}),
+                         [](const testing::TestParamInfo<TStopCase>& info) {
+                           return info.param.name;
+                         });
 
 // ---------------------------------------------------------------------------
 // The uninstaller removes what the setup made, and only that
