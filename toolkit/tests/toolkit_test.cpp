@@ -1,6 +1,10 @@
 // The toolkit in this process: alignment, events, the message loop with its
-// error box and hand-overs, focus, labels, memos and pictures.
+// error box and hand-overs, focus, labels, memos, pictures and what readers
+// are told of a control.
 #include <gtest/gtest.h>
+#include <windows.h>
+// After windows.h.
+#include <oleacc.h>
 
 #include <algorithm>
 #include <atomic>
@@ -13,6 +17,7 @@
 #include "support/Synchronize.h"
 #include "support/Text.h"
 #include "support/Win32.h"
+#include "toolkit/Accessible.h"
 #include "toolkit/Toolkit.h"
 #include "toolkit/testing/WindowQueries.h"
 
@@ -353,6 +358,89 @@ TEST_F(ToolkitTest, ControlsCarryTheirDesignerNamesInTheNamedProperty) {
     wchar_t name[64] = {};
     ASSERT_NE(GlobalGetAtomNameW(atom, name, 64), 0u);
     EXPECT_EQ(win::FromWide(name), control->Name());
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Accessibility
+
+// The object that a reader gets for a told control, in this process, into the
+// given place; false when the control leaves the request to the system.
+bool GetToldObject(HWND window, LONG objectId, const TAccessibleFacts& facts, void** object) {
+  const LRESULT answer = AnswerGetObject(window, 0, static_cast<DWORD>(objectId), facts);
+  return answer > 0 && SUCCEEDED(ObjectFromLresult(answer, __uuidof(IAccessible), 0, object)) &&
+         *object;
+}
+
+VARIANT ChildId(long child) {
+  VARIANT id{};
+  id.vt = VT_I4;
+  id.lVal = child;
+  return id;
+}
+
+std::u16string NameOf(IAccessible& object, long child) {
+  BSTR name = nullptr;
+  if (FAILED(object.get_accName(ChildId(child), &name)) || !name) return {};
+  std::u16string text = win::FromWide(name, SysStringLen(name));
+  SysFreeString(name);
+  return text;
+}
+
+long RoleOf(IAccessible& object) {
+  VARIANT role{};
+  if (FAILED(object.get_accRole(ChildId(CHILDID_SELF), &role)) || role.vt != VT_I4) return 0;
+  return role.lVal;
+}
+
+// One object for IUnknown, IDispatch and IAccessible, counted as one; the
+// system's object goes with it, and lives on for the interfaces that are its
+// own only.
+TEST_F(ToolkitTest, ToldObjectIsOneCountedObjectAndHoldsTheSystemsWhileItLives) {
+  const HWND window = fForm->panel.Handle();
+  IAccessible* object = nullptr;
+  ASSERT_TRUE(GetToldObject(window, OBJID_CLIENT, {fForm->first.Handle(), ROLE_SYSTEM_PROPERTYPAGE},
+                            reinterpret_cast<void**>(&object)));
+  EXPECT_EQ(NameOf(*object, CHILDID_SELF), fForm->first.Text());
+  EXPECT_EQ(RoleOf(*object), ROLE_SYSTEM_PROPERTYPAGE);
+  for (const IID& iid : {__uuidof(IUnknown), __uuidof(IDispatch), __uuidof(IAccessible)}) {
+    void* same = nullptr;
+    ASSERT_EQ(object->QueryInterface(iid, &same), S_OK);
+    EXPECT_EQ(same, static_cast<void*>(object));
+    EXPECT_EQ(static_cast<IUnknown*>(same)->Release(), 1u) << "a reference given but not taken";
+  }
+  IOleWindow* systems = nullptr;
+  ASSERT_EQ(object->QueryInterface(__uuidof(IOleWindow), reinterpret_cast<void**>(&systems)), S_OK);
+  EXPECT_NE(static_cast<void*>(systems), static_cast<void*>(object));
+  EXPECT_EQ(object->Release(), 0u);
+  HWND told = nullptr;
+  EXPECT_EQ(systems->GetWindow(&told), S_OK);
+  EXPECT_EQ(told, window);
+  EXPECT_EQ(systems->Release(), 0u) << "the system's object outlives ours";
+}
+
+// The window's object keeps the system's role, and only the object itself is
+// told: its children are named by the system.
+TEST_F(ToolkitTest, ToldObjectAnswersForItselfOnlyAndTheWindowKeepsItsRole) {
+  const TAccessibleFacts facts{fForm->group.Handle(), ROLE_SYSTEM_GRAPHIC};
+  struct TCase {
+    HWND window;
+    LONG objectId;
+  };
+  for (const TCase& c :
+       {TCase{fForm->edit.Handle(), OBJID_WINDOW}, TCase{fForm->Handle(), OBJID_CLIENT}}) {
+    SCOPED_TRACE(testing::Message() << "object " << c.objectId);
+    win::TComPtr<IAccessible> told;
+    ASSERT_TRUE(GetToldObject(c.window, c.objectId, facts, told.PutVoid()));
+    win::TComPtr<IAccessible> systems;
+    ASSERT_TRUE(SUCCEEDED(
+        CreateStdAccessibleObject(c.window, c.objectId, __uuidof(IAccessible), systems.PutVoid())));
+    EXPECT_EQ(NameOf(*told.Get(), CHILDID_SELF), fForm->group.Text());
+    const long role = c.objectId == OBJID_WINDOW ? RoleOf(*systems.Get()) : facts.role;
+    EXPECT_EQ(RoleOf(*told.Get()), role);
+    for (long child = 1; child <= 3; ++child) {
+      EXPECT_EQ(NameOf(*told.Get(), child), NameOf(*systems.Get(), child)) << "child " << child;
+    }
   }
 }
 
