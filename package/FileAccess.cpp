@@ -32,6 +32,12 @@ void RaiseCannotOpen(const std::u16string& path, const std::u16string& reason) {
   throw EFileError(u"Cannot open file \"" + path + u"\". " + reason);
 }
 
+std::string ReadAll(TReadFile& file) {
+  std::string bytes(static_cast<std::size_t>(file.Size()), '\0');
+  file.ReadAt(0, bytes.data(), bytes.size());
+  return bytes;
+}
+
 std::u16string ReasonOf(const TRemoveResult& result) {
   return result.outcome == TRemoval::rmRefused && result.error == 0 ? kLinkInTheWay
                                                                     : SystemReason(result.error);

@@ -51,6 +51,8 @@ class TNewFile : public TWriteFile {
 
 // "Cannot open file \"%s\". <reason>" when the file cannot be opened.
 std::unique_ptr<TReadFile> OpenRead(const std::u16string& path);
+// The whole of an open file; "Stream read error" when it cannot be read.
+std::string ReadAll(TReadFile& file);
 // Creates the file or empties an existing one; "Cannot create file \"%s\".
 // <reason>" on failure.
 std::unique_ptr<TWriteFile> Create(const std::u16string& path);

@@ -263,9 +263,7 @@ TEST_P(RemovalTest, RemovesOnlyAFileOfItsOwn) {
   bool read = false;
   const auto ours = [&](fileaccess::TReadFile& file) {
     read = true;
-    std::string bytes(static_cast<std::size_t>(file.Size()), '\0');
-    file.ReadAt(0, bytes.data(), bytes.size());
-    return bytes == "ours";
+    return fileaccess::ReadAll(file) == "ours";
   };
   fileaccess::TFolderTree tree(Dest());
   const fileaccess::TRemoveResult result =
@@ -368,10 +366,7 @@ void PrintTo(const TLengthCase& c, std::ostream* out) { *out << c.name; }
 class FolderLengthTest : public testing::TestWithParam<TLengthCase> {};
 
 std::string ReadWhole(const std::u16string& path) {
-  const auto file = fileaccess::OpenRead(path);
-  std::string bytes(static_cast<std::size_t>(file->Size()), '\0');
-  file->ReadAt(0, bytes.data(), bytes.size());
-  return bytes;
+  return fileaccess::ReadAll(*fileaccess::OpenRead(path));
 }
 
 // Installed and then upgraded: the files, and a folder below the destination.

@@ -195,13 +195,6 @@ void RemoveEmptyFolders(fileaccess::TFolderTree& tree, std::u16string relative) 
   }
 }
 
-// The whole of a file.
-std::string ReadAll(fileaccess::TReadFile& file) {
-  std::string bytes(static_cast<std::size_t>(file.Size()), '\0');
-  file.ReadAt(0, bytes.data(), bytes.size());
-  return bytes;
-}
-
 // Deletes the shortcut in folder when it points at program; false when it
 // does and stays. A link of that name is not a shortcut of ours, and one that
 // cannot be read cannot be judged.
@@ -209,7 +202,7 @@ bool RemoveShortcutTo(const std::u16string& folder, const std::u16string& progra
   fileaccess::TFolderTree tree(folder);
   const fileaccess::TRemoveResult result =
       tree.Delete(ShortcutFileName(), [&](fileaccess::TReadFile& link) {
-        return SamePath(ShortcutTarget(ReadAll(link)), program);
+        return SamePath(ShortcutTarget(fileaccess::ReadAll(link)), program);
       });
   return result.outcome != fileaccess::TRemoval::rmFailed;
 }
@@ -285,11 +278,11 @@ bool StartWorker(std::u16string folder, bool silent) {
     fileaccess::TFolderTree folders(temp);
     const std::u16string relative = privateFolder + kWorkerName;
     const std::u16string worker = temp + relative;
-    const std::string bytes = ReadAll(*fileaccess::OpenRead(ModulePath()));
+    const std::string bytes = fileaccess::ReadAll(*fileaccess::OpenRead(ModulePath()));
     if (bytes.empty()) return false;
     folders.MakeFile(relative)->Write(bytes.data(), bytes.size());
     const auto held = folders.OpenRead(relative);
-    if (ReadAll(*held) != bytes) return false;
+    if (fileaccess::ReadAll(*held) != bytes) return false;
     // No trailing backslash inside the quotes: it would escape the closing one.
     folder.pop_back();
     std::u16string commandLine = u"\"" + worker + u"\" " + kWorkerArg + u" \"" + folder + u"\"";
