@@ -48,13 +48,17 @@ DWORD WindowsMajorVersion() {
 
 // The design-time properties of each page and of the button row.
 
+// Readers hear each page by its header's name.
+void DesignPageForReaders(TPanel& page, const TLabel& header) {
+  page.SetAccessibleRole(ROLE_SYSTEM_PROPERTYPAGE);
+  page.SetAccessibleNameFrom(header);
+}
+
 void DesignWelcomePage(TForm1& form) {
   form.pnlStep1.SetColor(clWhite);
   form.pnlStep1.SetAlign(alTop);
   form.pnlStep1.SetTabOrder(1);
-  // Readers hear each page by its header's name.
-  form.pnlStep1.SetAccessibleRole(ROLE_SYSTEM_PROPERTYPAGE);
-  form.pnlStep1.SetAccessibleNameFrom(form.lblWelcome);
+  DesignPageForReaders(form.pnlStep1, form.lblWelcome);
   form.Image1.SetAlign(alLeft);
   form.Image1.LoadFromResource(u"WELCOME");
   form.lblWelcome.SetFont(kBold16);
@@ -77,8 +81,7 @@ void DesignHeaderBand(TPanel& band, TLabel& title, TImage& picture, const std::u
 void DesignLicensePage(TForm1& form) {
   form.pnlStep2.SetVisible(false);
   form.pnlStep2.SetTabOrder(3);
-  form.pnlStep2.SetAccessibleRole(ROLE_SYSTEM_PROPERTYPAGE);
-  form.pnlStep2.SetAccessibleNameFrom(form.lblLicense);
+  DesignPageForReaders(form.pnlStep2, form.lblLicense);
   DesignHeaderBand(form.Panel3, form.lblLicense, form.Image2, u"HEADER_LICENSE", form.Bevel2);
   form.Memo2.SetTabOrder(1);
   form.Memo2.SetAccessibleNameFrom(form.lblLicense);
@@ -88,8 +91,7 @@ void DesignLicensePage(TForm1& form) {
 void DesignFolderPage(TForm1& form) {
   form.pnlStep3.SetVisible(false);
   form.pnlStep3.SetTabOrder(2);
-  form.pnlStep3.SetAccessibleRole(ROLE_SYSTEM_PROPERTYPAGE);
-  form.pnlStep3.SetAccessibleNameFrom(form.lblFolder);
+  DesignPageForReaders(form.pnlStep3, form.lblFolder);
   DesignHeaderBand(form.Panel4, form.lblFolder, form.Image3, u"HEADER_FOLDER", form.Bevel3);
   form.gbFolder.SetTabOrder(1);
   form.editSetupDir.SetTabOrder(0);
@@ -109,8 +111,7 @@ void DesignCompletionPage(TForm1& form) {
   form.pnlStep4.SetColor(clWhite);
   form.pnlStep4.SetVisible(false);
   form.pnlStep4.SetTabOrder(4);
-  form.pnlStep4.SetAccessibleRole(ROLE_SYSTEM_PROPERTYPAGE);
-  form.pnlStep4.SetAccessibleNameFrom(form.lblComplete);
+  DesignPageForReaders(form.pnlStep4, form.lblComplete);
   form.lblComplete.SetFont(kBold16);
   form.chkRunOnExit.SetChecked(true);
   form.chkRunOnExit.SetTabOrder(0);

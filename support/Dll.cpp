@@ -40,7 +40,7 @@ void win::RestrictDllSearch() {
   using TSetDefault = BOOL WINAPI(DWORD);
   auto* const setDefault = NewerFunction<TSetDefault>(L"kernel32.dll", "SetDefaultDllDirectories");
   if (setDefault && setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32)) return;
-  // XP from its second service pack on has it.
+  // XP from its first service pack on has it.
   using TSetDllDirectory = BOOL WINAPI(LPCWSTR);
   if (auto* const setDllDirectory =
           ProcAddress<TSetDllDirectory>(GetModuleHandleW(L"kernel32.dll"), "SetDllDirectoryW")) {

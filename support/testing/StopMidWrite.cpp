@@ -10,7 +10,9 @@
 #include <cwchar>
 #include <cwctype>
 #include <string>
+#include <type_traits>
 
+#include "support/Dll.h"
 #include "support/testing/StopMidWrite.h"
 
 namespace {
@@ -95,8 +97,8 @@ bool Redirect() {
   if (file.empty() || count.empty()) return false;
   stopFile = L"\\" + file;
   stopAfter = std::wcstoull(count.c_str(), nullptr, 10);
-  finalPathName = reinterpret_cast<TFinalPathName>(reinterpret_cast<void*>(
-      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetFinalPathNameByHandleW")));
+  finalPathName = win::ProcAddress<std::remove_pointer_t<TFinalPathName>>(
+      GetModuleHandleW(L"kernel32.dll"), "GetFinalPathNameByHandleW");
   ULONG_PTR* entry = WriteFileImport();
   DWORD protection = 0;
   if (entry == nullptr || finalPathName == nullptr ||
